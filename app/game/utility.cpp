@@ -466,7 +466,7 @@ TGameRights RightsOfFen(std::string_view text, const TBitBoards& board) {
   return rights;
 }
 
-bool IsLegalUserMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side) {
+bool IsLegalMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side) {
   if (!AllOnBoard(move)) return false;
   int from = SquareOf(move.From);
   int to = SquareOf(move.To);
@@ -487,7 +487,7 @@ bool IsLegalUserMove(const TBitBoards& board, const TGameRights& rights, const T
 
 TUserMove PlayUserMove(TBitBoards& board, TGameRights& rights, const TBoardMove& move, TSide side) {
   TUserMove played;
-  if (!IsLegalUserMove(board, rights, move, side)) return played;
+  if (!IsLegalMove(board, rights, move, side)) return played;
   TBoardMove applied = move;
   int mover = PieceCodeOnSquare(board, SquareOf(move.From));
   bool promotes = IsPawn(mover) && move.To.Row == (SideOfPiece(mover) == TSide::Light ? 8 : 1);
@@ -508,7 +508,7 @@ bool IsMate(const TBitBoards& board, const TGameRights& rights, TSide side) {
   for (int fromCol : {target.Col - 1, target.Col + 1}) {
     const TBoardMove capture{{fromRow, fromCol}, target};
     if (capture.From.OnBoard() && PieceOfSide(board, side, SquareOf(capture.From)) == DARK_PAWN + SideIndex(side) &&
-        IsLegalUserMove(board, rights, capture, side))
+        IsLegalMove(board, rights, capture, side))
       return false;
   }
   return true;

@@ -259,10 +259,10 @@ TEST_F(FakeEngine, LinesOfAnyLengthAreWrittenWhole) {
   std::string exact(4096, 'a');
   std::string longer(4097, 'b');
   std::string huge(300000, 'c');
-  EXPECT_EQ(Engine->SendCommand(exact), 4097u);
-  EXPECT_EQ(Engine->SendCommand(longer), 4098u);
-  EXPECT_EQ(Engine->SendCommand(huge), 300001u);
-  EXPECT_EQ(Engine->SendCommand(""), 1u);
+  EXPECT_NE(Engine->SendCommand(exact), TSendResult::Failed);
+  EXPECT_NE(Engine->SendCommand(longer), TSendResult::Failed);
+  EXPECT_NE(Engine->SendCommand(huge), TSendResult::Failed);
+  EXPECT_NE(Engine->SendCommand(""), TSendResult::Failed);
   EXPECT_TRUE(WaitForReceived(HANDSHAKE + exact + "\n" + longer + "\n" + huge + "\n\n"));
   EXPECT_EQ(Board.Sent.back(), "");
 }
@@ -372,7 +372,7 @@ TEST_F(FakeEngine, EngineThatExitsMidGameIsReapedAndWritesToItFail) {
   // Its end is not yet known on the main thread (nothing reaps it before the queue
   // runs): the write itself fails, without a signal.
   ASSERT_TRUE(WaitUntilEnded(pid));
-  EXPECT_EQ(Engine->SendCommand("d2d4"), 0u);
+  EXPECT_EQ(Engine->SendCommand("d2d4"), TSendResult::Failed);
   ReportEngineWriteError(*Engine);
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_WRITE_ERROR_TEXT});
   EXPECT_FALSE(Engine->IsConnected());
@@ -445,7 +445,7 @@ TEST_F(FakeEngine, AMoveOfTheGameLeftIsDroppedUntilTheEnginesPong) {
     ASSERT_TRUE(Game.LoadFen(c.Fen));
     const std::vector<std::string> leave =
         c.SetUp ? Game.EngineCommands(false) : std::vector<std::string>{"force", "new"};
-    ASSERT_TRUE(Engine->LeaveGame(leave, Game.EngineThinking()));
+    ASSERT_TRUE(Engine->LeaveGame(leave));
     Game.SetEngineThinking(false);
     const TBitBoards newGame = Game.Board();
     std::ofstream(searched).flush();
@@ -474,13 +474,17 @@ TEST_F(FakeEngine, WithoutPingTheLinesThatLeaveAGameWaitForTheMoveOwed) {
   for (const bool owed : {true, false}) {
     const fs::path searched = Folder / "searched";
     fs::remove(searched);
+    // The wait's end is run by hand, as soon as it is scheduled.
+    TEngineDelays delays = FastEngineDelays();
+    delays.OwedMoveWait = 0ms;
     StartByHand(owed ? "expect e2e4\nawait " + searched.string() + "\nsay move e7e5\nexpect d2d4\nsay move g8f6\n"
-                     : "expect e2e4\nexpect d2d4\nsay move g8f6\n");
+                     : "expect e2e4\nexpect d2d4\nsay move g8f6\n",
+                delays);
     ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
     ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
     Engine->SendCommand("e2e4");
     ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "e2e4" && Steps.empty(); }));
-    ASSERT_TRUE(Engine->LeaveGame({"force", "new"}, true));
+    ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
     ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
     ASSERT_TRUE(Game.PlayUserMove(Move("d2d4"), TSide::Light).Legal);
     Engine->SendCommand("d2d4");
@@ -538,7 +542,7 @@ TEST_F(FakeEngine, EngineThatReadsNothingMakesTheWriteFailInTime) {
   Engine->SendCommand(std::string(4 << 20, 'x'));
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_WRITE_ERROR_TEXT});
   EXPECT_FALSE(Engine->IsConnected());
-  EXPECT_EQ(Engine->SendCommand("e2e4"), 0u);
+  EXPECT_EQ(Engine->SendCommand("e2e4"), TSendResult::Failed);
 }
 
 TEST_F(FakeEngine, UnloadStopsAnEngineThatIgnoresQuitAndTerminate) {

@@ -1,5 +1,7 @@
 #include "app/game/ureadengine.h"
 
+#include "app/game/uloadengine.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -102,39 +104,6 @@ TEST(EngineLine, PongSaysTheNumberOfThePingItAnswers) {
     EXPECT_EQ(found.Pong, number) << line;
     EXPECT_FALSE(found.HasMove) << line;
   }
-}
-
-// What an engine says of its game before the pong it owes, or before the move it owes,
-// is of a game left: its moves, mates and results; its other lines are not.
-TEST(EngineGames, MovesMatesAndResultsBeforeThePongOrTheMoveOwedAreOfAGameLeft) {
-  struct TStep {
-    const char* Line;
-    bool OfGameLeft;
-  };
-  TEngineGames games;
-  auto run = [&games](const std::vector<TStep>& steps, const char* name) {
-    for (const TStep& step : steps) EXPECT_EQ(games.OfGameLeft(ParseEngineLine(step.Line)), step.OfGameLeft) << name << ": " << step.Line;
-  };
-  run({{"move e7e5", false}, {"pong 1", false}}, "nothing left");
-  games.PingSent(2);
-  EXPECT_TRUE(games.AwaitsPong());
-  run({{"move e7e5", true},
-       {"0-1 {Black mates}", true},
-       {"Illegal move: e2e5", false},
-       {"feature done=1", false},
-       // An answer to an earlier ping leaves the later one awaited.
-       {"pong 1", false},
-       {"1. ... d7d5", true},
-       {"resign", true},
-       {"pong 2", false},
-       {"move c7c5", false},
-       {"pong 2", false},
-       {"1-0 {White mates}", false}},
-      "ping");
-  EXPECT_FALSE(games.AwaitsPong());
-  games.MoveOwed();
-  run({{"1-0 {White resigns}", true}, {"move e7e5", true}, {"move d7d5", false}}, "owed move");
-  EXPECT_FALSE(games.OwesMove());
 }
 
 // The moves of every chunk handed over for `output` read in two pieces split at `at`.
@@ -354,7 +323,8 @@ TEST_F(EngineChunk, CastleWordsMoveTheEngineSidesKingAndRookAndEndItsRights) {
        {{{1, 4}, {1, 6}}, {{1, 8}, {1, 5}, {}, EMPTY_SQUARE}}},  // e1c1, the rook a1d1
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Game.LoadFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    ASSERT_TRUE(Game.LoadFen(c.EngineSide == TSide::Dark ? "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"
+                                                         : "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     Board.Animations.clear();
     HandleEngineChunk(ChunkOf(c.Line), Game, c.EngineSide, &Board);
     EXPECT_EQ(FenPlacementText(Game.Board()), c.After) << c.Line;

@@ -541,7 +541,7 @@ TEST(UserMove, CastlesWithRightsEnPassantAndPromotionAsTheEnginesSeeThem) {
     const TBitBoards position = board;
     const TGameRights positionRights = rights;
     TBoardMove move = Move(c.Move);
-    EXPECT_EQ(IsLegalUserMove(board, rights, move, c.Side), c.Text != nullptr) << name;
+    EXPECT_EQ(IsLegalMove(board, rights, move, c.Side), c.Text != nullptr) << name;
     TUserMove played = PlayUserMove(board, rights, move, c.Side);
     EXPECT_EQ(played.Legal, c.Text != nullptr) << name;
     EXPECT_EQ(played.Text, c.Text ? c.Text : "") << name;
