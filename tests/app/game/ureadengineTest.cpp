@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/game/TestMove.h"
+
 #include <random>
 
 #include "tests/app/EngineTestSupport.h"
@@ -184,12 +186,6 @@ TEST(EngineLog, LongLineKeepsItsStartOverTakesAndTheNextLineSurvives) {
   log.Add("\nmove e7e5\n");
   shown += log.Take();
   EXPECT_EQ(shown, std::string(TEngineLog::MAX_LINE_LENGTH, 'x') + " [...]\nmove e7e5\n");
-}
-
-TBoardMove Move(std::string_view text) {
-  TBoardMove move;
-  EXPECT_TRUE(ParseMoveText(text, move)) << text;
-  return move;
 }
 
 // Each test plays a game of its own, after 1. e4.

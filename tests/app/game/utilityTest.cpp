@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/game/TestMove.h"
+
 #include <bit>
 
 #include "app/game/Game.h"
@@ -20,12 +22,6 @@ std::uint64_t Bit(int square) { return SquareBit[square]; }
 
 // Square of a square name such as "e2".
 int Sq(const char* name) { return TSquare{name[1] - '0', FileLetterToColumn(name[0])}.Index(); }
-
-TBoardMove Move(const char* text) {
-  TBoardMove move;
-  EXPECT_TRUE(ParseMoveText(text, move)) << text;
-  return move;
-}
 
 }  // namespace
 
