@@ -351,6 +351,15 @@ TEST_P(RealEngineLeaving, TheNewGameStaysInStepWithTheEngine) {
   PlayOn(before + 10);
   EXPECT_GE(Plies, before + 4) << Name;
   Finish();
+  // What was dropped is what the engine said of the game left, and only that; the new
+  // game's moves all reached the board in step (PlayOn).
+  for (const std::string& note : Board.Notes) {
+    EXPECT_EQ(note.rfind("[dropped, of the game left: ", 0), 0u) << Name << ": " << note;
+    EXPECT_TRUE(note.find("move ") != std::string::npos || note.find(". ... ") != std::string::npos ||
+                note.find("-") != std::string::npos || note.find("resign") != std::string::npos)
+        << Name << ": " << note;
+  }
+  EXPECT_NE(Engine->Play(), TEnginePlay::AwaitingPong) << Name;
   std::cout << "[ game ] " << Name << ": dropped";
   for (const std::string& note : Board.Notes) std::cout << " " << note;
   std::cout << "\n";

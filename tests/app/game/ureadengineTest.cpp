@@ -31,6 +31,8 @@ const TLineCase LINE_CASES[] = {
     {"move e7e8q", "e7e8q", false, false},
     {"move e9e5", "e9e5", false, false},  // shaped like a move: checked on the board
     {"move O-O", "O-O", false, false},
+    {"move e1g1", "e1g1", false, false},
+    {"move e8c8", "e8c8", false, false},
     {"move O-O-O", "O-O-O", false, false},
     {"move 0-0", "0-0", false, false},
     {"move 0-0-0", "0-0-0", false, false},
@@ -106,6 +108,35 @@ TEST(EngineLine, PongSaysTheNumberOfThePingItAnswers) {
     EXPECT_EQ(found.Pong, number) << line;
     EXPECT_FALSE(found.HasMove) << line;
   }
+}
+
+// What a line sent to the engine does to its game, by its first word.
+TEST(EngineCommand, LinesThatChangeTheEnginesGameAreKnownByTheirFirstWord) {
+  const std::pair<const char*, TEngineCommand> cases[] = {
+      {"go", TEngineCommand::Go},
+      {"force", TEngineCommand::Force},
+      {"new", TEngineCommand::New},
+      {"e2e4", TEngineCommand::Move},
+      {"e7e8q", TEngineCommand::Move},
+      {"O-O-O", TEngineCommand::Move},
+      {"usermove e2e4", TEngineCommand::Move},
+      {"undo", TEngineCommand::SetsUpGame},
+      {"remove", TEngineCommand::SetsUpGame},
+      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", TEngineCommand::SetsUpGame},
+      {"edit", TEngineCommand::SetsUpGame},
+      {"white", TEngineCommand::SetsUpGame},
+      {"black", TEngineCommand::SetsUpGame},
+      {"playother", TEngineCommand::SetsUpGame},
+      {"hint", TEngineCommand::Other},
+      {"post", TEngineCommand::Other},
+      {"?", TEngineCommand::Other},
+      {"ping 3", TEngineCommand::Other},
+      {"sd 2", TEngineCommand::Other},
+      {"option Resign=1", TEngineCommand::Other},
+      {"goes", TEngineCommand::Other},
+      {"", TEngineCommand::Other},
+  };
+  for (const auto& [line, command] : cases) EXPECT_EQ(CommandOfLine(line), command) << line;
 }
 
 // The moves of every chunk handed over for `output` read in two pieces split at `at`.
