@@ -350,6 +350,8 @@ TEST_P(RealEngineLeaving, TheNewGameStaysInStepWithTheEngine) {
   }
   PlayOn(before + 10);
   EXPECT_GE(Plies, before + 4) << Name;
+  // The pong came: the engine plays the new game.
+  EXPECT_NE(Engine->Play(), TEnginePlay::AwaitingPong) << Name;
   Finish();
   // What was dropped is what the engine said of the game left, and only that; the new
   // game's moves all reached the board in step (PlayOn).
@@ -359,7 +361,6 @@ TEST_P(RealEngineLeaving, TheNewGameStaysInStepWithTheEngine) {
                 note.find("-") != std::string::npos || note.find("resign") != std::string::npos)
         << Name << ": " << note;
   }
-  EXPECT_NE(Engine->Play(), TEnginePlay::AwaitingPong) << Name;
   std::cout << "[ game ] " << Name << ": dropped";
   for (const std::string& note : Board.Notes) std::cout << " " << note;
   std::cout << "\n";

@@ -171,7 +171,6 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
   EXPECT_EQ(Memo(Board->SentMemo), "xboard\nnew\nrandom\npost\nhard\nprotover 2\nhint\nhint\ne2e4");
   ASSERT_EQ(Board->CommandBox->count(), 1);
   EXPECT_EQ(Board->CommandBox->itemText(0), "hint");
-  EXPECT_EQ(Board->CommandBox->itemText(1), "e2e4");
   // The engine's move is in the game.
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR");
   Recorded.Messages.clear();
