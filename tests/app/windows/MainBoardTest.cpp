@@ -967,7 +967,7 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
 
   // The engine's capture: its victim slides off in -X beside the mover and is parked
   // when the mover arrives, not before.
-  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/");
+  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ b - - 0 1");
   Form->Game.SetEngineThinking(true);
   EngineSays("move d5e4");
   TBoardPiece& taker = *Board->Slides.MovingPiece();
@@ -986,7 +986,7 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
 
   // Castling: the king slides, then the rook; the rook's slide starts when the king's
   // was due to end, so a late tick of the king's costs the move no time.
-  SetPosition("4k2r/8/8/8/8/8/8/4K3/");
+  SetPosition("4k2r/8/8/8/8/8/8/4K3/ b k - 0 1");
   Form->Game.SetEngineThinking(true);
   EngineSays("move e8g8");
   TBoardPiece& king = *Board->Slides.MovingPiece();
@@ -1012,7 +1012,7 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   ExpectBoardIsThePosition();
 
   // The piece the user takes slides to X 210 at a steady speed, then is parked.
-  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/");
+  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ b - - 0 1");
   TBoardPiece& pawn = At(Sq("d5"));
   Drag(Sq("e4"), Sq("d5"));
   ASSERT_EQ(Board->Slides.UserVictim(), &pawn);
