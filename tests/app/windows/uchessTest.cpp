@@ -57,8 +57,8 @@ TEST_F(MainWindow, ClipboardCopyAndPasteTakeTheExactText) {
     EXPECT_EQ(FenPlacementText(Form->Game.Board()), expected) << paste.Clipboard;
     EXPECT_EQ(Recorded.Messages.size(), paste.Placement ? 0u : 1u) << paste.Clipboard;
   }
-  EXPECT_EQ(Recorded.Messages.at(0), "The clipboard holds no position: expected the placement of a FEN text, "
-                                     "found \"rnbqkbnr/pppppppp/8/8\"");
+  EXPECT_EQ(Recorded.Messages.at(0), "The clipboard holds no position: placement: expected 8 ranks separated by "
+                                     "\"/\", found 4 in \"rnbqkbnr/pppppppp/8/8\"");
 }
 
 TEST_F(MainWindow, PositionFilesHoldExactBytesUnderNamesOfAnyLength) {
@@ -104,7 +104,8 @@ TEST_F(MainWindow, PositionFilesHoldExactBytesUnderNamesOfAnyLength) {
   EXPECT_EQ(Form->PositionFile, (deep / "two lines.fen").string());
   ASSERT_EQ(Recorded.Messages.size(), 1u);
   EXPECT_EQ(Recorded.Messages[0], "The file " + notes.string() +
-                                      " holds no position: expected the placement of a FEN text, found \"shopping list\"");
+                                      " holds no position: placement: expected 8 ranks separated by \"/\", found 1 "
+                                      "in \"shopping\"");
   fs::remove_all(folder);
 }
 
@@ -287,9 +288,10 @@ TEST_F(MainWindow, MessageBoxesShowTextFromFilesAndTheClipboardAsPlainText) {
   Form->PastePositionItem->trigger();
   ASSERT_EQ(boxes.Shown.size(), 2u);
   EXPECT_EQ(boxes.Shown[0].Text, "The file " + Recorded.Chosen +
-                                     " holds no position: expected the placement of a FEN text, found \"" + page + "\"");
-  EXPECT_EQ(boxes.Shown[1].Text, "The clipboard holds no position: expected the placement of a FEN text, found "
-                                 "\"<script>alert(1)</script>\"");
+                                     " holds no position: placement: expected 8 ranks separated by \"/\", found 2 in "
+                                     "\"<h1>HUGE</h1><font\"");
+  EXPECT_EQ(boxes.Shown[1].Text, "The clipboard holds no position: placement: expected 8 ranks separated by \"/\", "
+                                 "found 2 in \"<script>alert(1)</script>\"");
   EXPECT_TRUE(boxes.Shown[0].Plain);
   EXPECT_TRUE(boxes.Shown[1].Plain);
   fs::remove_all(folder);
