@@ -324,8 +324,8 @@ void TForm1::ShowTakenPosition() {
   RefreshBoard();
   if (!FormOpengl) return;
   FormOpengl->GivePositionToEngine();
-  // With an engine its answer shows the game's state; without one, the position may
-  // have ended the game, which the status line says as after a move.
+  // A loaded engine's side of it shows the game's state; without one the status line
+  // shows it here, a checkmate or stalemate as after a move.
   if (!FormOpengl->IsEngineLoaded()) FormOpengl->ShowGameState();
 }
 
