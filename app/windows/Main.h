@@ -353,6 +353,12 @@ private:
     bool WithGo = false;  // "go" followed it
   };
   std::optional<TUserMoveSent> FUserMoveSent;
+  // The game on the board when the engine was loaded, until the engine has started.
+  struct TGameKept {
+    TBitBoards Board{};
+    TGameRights Rights;
+  };
+  std::optional<TGameKept> FGameBeforeEngine;
   // The status line shows the engine's own words (ShowEngineStatus), which the end of
   // its move's slide leaves there.
   bool FEngineStatusShown = false;

@@ -152,6 +152,18 @@ TEST_F(BoardToolBar, ColoursChosenAreSavedAndOpenedAgain) {
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
+// A look saved under a name typed without ".bvl" whose file exists: the dialog asks
+// before it is replaced, and No keeps the file.
+TEST_F(BoardToolBar, SavingWithoutTheExtensionAsksBeforeReplacing) {
+  WriteBytes(Path("mine.bvl"), "[board]\r\nname=Brovanel\r\n");
+  const std::string question =
+      SaveRefusingToReplace(Recorded, Path("mine"), [this] { Board->SaveLookButton->trigger(); });
+  EXPECT_NE(question.find("mine.bvl"), std::string::npos) << question;
+  EXPECT_EQ(ReadBytes(Path("mine.bvl")), "[board]\r\nname=Brovanel\r\n");
+  EXPECT_EQ(FilesInFolder(), 1u);
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+}
+
 // The saved look names the board of the View menu; a look named on the command line
 // brings its board with it.
 TEST_F(BoardToolBar, TheBoardOfTheViewMenuGoesWithTheLook) {
