@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -682,17 +683,23 @@ TEST_F(BoardWindow, HintsCoverTheGameStateOnlyWhileShown) {
     ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == "New Match"; })) << state;
     QTest::mouseMove(away, away->rect().center());
     ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == state; })) << ShownStatus(*Form);
-    // A menu's items.
+    // A menu's items, in the menu opened from the menu bar as the user opens it.
     QMenu* menu = Form->FileMenu;
-    menu->popup(Form->mapToGlobal(QPoint(10, 10)));
+    QMenuBar* bar = Form->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
-    for (QAction* item : {Form->CopyPositionItem, Form->PastePositionItem})
+    for (QAction* item : {Form->CopyPositionItem, Form->PastePositionItem}) {
       QTest::mouseMove(menu, menu->actionGeometry(item).center());
-    QTest::qWait(50);
+      const std::string hint = item->statusTip().toStdString();
+      ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == hint; })) << state << ": " << ShownStatus(*Form);
+    }
     menu->hide();
     QTest::mouseMove(away, away->rect().center() + QPoint(5, 5));
     ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == state; })) << ShownStatus(*Form);
   };
+  // The program's menu items have no hints of their own: these two get one here.
+  Form->CopyPositionItem->setStatusTip(QStringLiteral("Copy hint"));
+  Form->PastePositionItem->setStatusTip(QStringLiteral("Paste hint"));
   Drag(Sq("e2"), Sq("e4"));
   hover(THINKING_TEXT);
   WriteBytes(Folder / "answer", "");
