@@ -314,10 +314,10 @@ TEST_F(BoardWindow, UserMoveGoesToTheEngineAndItsAnswerSlides) {
   QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d7")));
   QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d7")));
   EXPECT_EQ(Form->StatusText(), "Thinking...");
-  // ... one on the user's picks nothing, says why and turns the camera instead.
+  // ... one on the user's picks nothing and says why (its drag turns nothing either:
+  // ARefusedPressLeavesTheView).
   QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
   EXPECT_EQ(Board->Drag.HeldPiece, nullptr);
-  EXPECT_EQ(Board->Drag.LastMouseX, SquarePixel(Sq("d2"), 12).x());
   QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
   EXPECT_EQ(Form->StatusText(), "Wait: the engine is thinking");
   WriteBytes(Folder / "answer", "");
