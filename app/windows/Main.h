@@ -139,7 +139,8 @@ public:
   QTimer* EngineSlideTimer;
   QTimer* CastleRookSlideTimer;
   QTimer* UserVictimSlideTimer;
-  // Orbits the camera while a mouse button is held; off otherwise.
+  // Orbits the camera: on from a move of the mouse with the button held where no piece
+  // was picked until its next step has turned the camera; off otherwise.
   std::unique_ptr<TGLCadencer> OrbitCadencer;
 
   // The engine page.
@@ -206,7 +207,7 @@ public:
   // The slides of the engine's moves and of captured pieces; the slide timers tick them.
   TBoardSlides Slides;
 
-  // The camera: orbits while a button is held where no piece was picked (each tick of
+  // The camera: orbits while a button is held where no piece was picked (a step of
   // the cadencer turns it by the mouse's move since the last one), and the wheel
   // changes its distance.
   void OrbitCamera();

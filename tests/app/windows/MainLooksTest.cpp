@@ -433,7 +433,9 @@ TEST_F(BoardLooks, ABigPictureShowsReducedAndGivesItsMemoryBack) {
 
 // A board window that has drawn its frame and falls idle gives back what the driver
 // kept of the frame: llvmpipe holds a frame's binned commands, megabytes for the
-// board, until it starts the next frame, which an idle window never does.
+// board, until it starts the next frame, which an idle window never does. The 3 MB
+// asked back are llvmpipe's figure, Mesa's software rasteriser that the tests run on:
+// a driver that keeps less of a frame fails here while it holds nothing to give.
 TEST_F(BoardLooks, AnIdleBoardGivesBackWhatItsLastFrameHeld) {
   Frame();
   TGLSceneViewer& view = *Board->BoardView;
@@ -448,6 +450,7 @@ TEST_F(BoardLooks, AnIdleBoardGivesBackWhatItsLastFrameHeld) {
   view.update();
   ASSERT_TRUE(WaitFor([&] { return drawn > 0; }));
   view.Buffer().AfterRender = nullptr;
+  // Of llvmpipe's 7 MB at this size, 3 MB at least.
   EXPECT_TRUE(WaitFor([&] { return ProcessStatusKb("RssAnon:") < drawn - 3 * 1024; }))
       << (drawn - ProcessStatusKb("RssAnon:")) / 1024 << " MB given back";
 }

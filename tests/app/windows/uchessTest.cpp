@@ -472,19 +472,23 @@ TEST_F(MainWindow, ClassicAndArtisticItemsCheckAsTheBoardChanges) {
   EXPECT_TRUE(Form->PlayDarkItem->isChecked());
 }
 
-// The About box, shown by the Help item, closes with Esc in its edit and with OK; its
-// links open their own addresses, and its licence button shows the licence text.
 // The window system shows the main window's title as the program sets it, with the
 // board window's caption while that is maximised: the program's name once, nothing
 // added after it.
 TEST_F(MainWindow, TheTitleNamesTheProgramOnce) {
+#ifndef BRV_WINDOW_SYSTEM_TITLE
+  GTEST_SKIP() << "built without Xlib's headers: the window system's title cannot be read";
+#else
   const std::string expected = "Brovanel 0.1 - [NO CHESS ENGINE LOADED]";
   ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().toStdString() == expected; }))
       << Form->windowTitle().toStdString();
   std::string shown;
   EXPECT_TRUE(WaitFor([&] { return (shown = WindowSystemTitle(Form->winId())) == expected; })) << shown;
+#endif
 }
 
+// The About box, shown by the Help item, closes with Esc in its edit and with OK; its
+// links open their own addresses, and its licence button shows the licence text.
 TEST_F(MainWindow, AboutBoxClosesWithEscAndOkAndOpensItsLinks) {
   std::vector<QUrl> opened;
   SetUrlOpener([&opened](const QUrl& url) {
