@@ -24,7 +24,9 @@ public:
   // for any file), starting at `fileName` (a folder, a file or a pattern in a folder);
   // true and the chosen name in `fileName` when the user confirmed.
   virtual bool OpenFile(const std::string& filter, std::string& fileName) = 0;
-  // The same for a name to save under; the file need not exist.
+  // The same for a name to save under; the file need not exist. For a filter of one
+  // extension ("*.fen") a name typed without one gets it, and the user is asked before
+  // an existing file of the name with it is chosen.
   virtual bool SaveFile(const std::string& filter, std::string& fileName) = 0;
   // Lets the user choose a colour, starting at `colour` (0x00BBGGRR); true and the
   // chosen colour in `colour` when the user confirmed, else `colour` unchanged.

@@ -150,6 +150,9 @@ void TFileStream::Close() {
 // TReplacingFileStream
 
 TReplacingFileStream::TTemporaryFile TReplacingFileStream::CreateTemporaryBeside(const std::string& fileName) {
+  // The rename would replace a file that its owner keeps from being written.
+  if (::access(fileName.c_str(), W_OK) != 0 && errno == EACCES)
+    throw EFCreateError("Existing file \"" + fileName + "\" is not writable. " + SystemReason(errno));
   static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = fileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);

@@ -124,7 +124,8 @@ private:
 // Writes a new version of a file beside it under a temporary name; Commit puts it
 // in place of the file in one step, so that a reader sees either the old file or
 // the complete new one. A stream freed without Commit removes its temporary file
-// and leaves the old file as it was.
+// and leaves the old file as it was. An existing file that the user may not write is
+// refused (EFCreateError, "Existing file ... is not writable") and kept.
 class TReplacingFileStream : public TFileStream {
 public:
   explicit TReplacingFileStream(const std::string& fileName);

@@ -103,6 +103,9 @@ TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
   }
   ::close(handle);
   if (!error.empty()) fail(error);
+  // Editors that save UTF-8 may put a byte order mark first; it belongs to no line.
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (text.starts_with(BYTE_ORDER_MARK)) text.erase(0, BYTE_ORDER_MARK.size());
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();

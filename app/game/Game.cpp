@@ -4,10 +4,10 @@
 #include "base/Dialogs.h"
 
 bool TGame::LoadFen(std::string_view text) {
-  TBitBoards board;
-  if (!ParseFenPlacement(text, board)) return false;
-  FBoard = board;
-  FRights = RightsOfFen(text, board);
+  if (const std::string error = ReadFen(text, FBoard, FRights); !error.empty()) {
+    Dialogs().WriteLine("Bad FEN position format: " + error);
+    return false;
+  }
   return true;
 }
 

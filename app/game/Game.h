@@ -34,9 +34,9 @@ public:
   const TGameRights& Rights() const { return FRights; }
   TSide SideToMove() const { return FRights.SideToMove; }
 
-  // Sets the position from FEN text, as New Match and a loaded position do: its
-  // placement, and its side to move and rights (RightsOfFen). A bad placement is
-  // reported (ParseFenPlacement) and changes nothing.
+  // Sets the position from FEN text, as New Match does: its placement, and its side to
+  // move and rights (ReadFen). A malformed text is reported on standard output, naming
+  // what is wrong, and changes nothing.
   bool LoadFen(std::string_view text);
   // Sets the position as a whole, its rights and move counters with it, e.g. back to the
   // one before a move the engine refused.

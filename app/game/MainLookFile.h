@@ -73,8 +73,9 @@ public:
 };
 
 // Writes the look file whole: a new file beside `path`, renamed over it when every
-// key is written; pictures inside `programFolder` are kept relative to it. A failure
-// raises an exception naming the file and the reason, and leaves the old file as it was.
+// key is written; pictures inside `programFolder` are kept relative to it. A failure,
+// or an existing file the user may not write, raises an exception naming the file and
+// the reason, and leaves the old file as it was.
 void SaveLookFile(const std::string& path, const TLookState& look, const TLookBoard& board,
                   const std::string& programFolder);
 

@@ -453,10 +453,12 @@ int CounterOfField(std::string_view field, int least, int fallback) {
 
 }  // namespace
 
-TGameRights RightsOfFen(std::string_view text, const TBitBoards& board) {
+namespace {
+
+// The rights of the fields after a placement: side to move, castling, en passant, the
+// half-move clock and the full-move number, each read as RightsOfFen tells.
+TGameRights RightsOfFields(const std::vector<std::string_view>& fields, const TBitBoards& board) {
   TGameRights rights;
-  const std::vector<std::string_view> fields = FieldsAfterPlacement(text);
-  // Side to move, castling, en passant, the half-move clock and the full-move number.
   if (!fields.empty() && fields[0] == "b") rights.SideToMove = TSide::Dark;
   if (fields.size() < 2 || !CastlesOfField(fields[1], rights.Castling)) rights.Castling = ALL_CASTLES;
   rights.Castling &= CastlesAtHome(board);
@@ -464,6 +466,129 @@ TGameRights RightsOfFen(std::string_view text, const TBitBoards& board) {
   if (fields.size() >= 4) rights.HalfMoveClock = CounterOfField(fields[3], 0, rights.HalfMoveClock);
   if (fields.size() >= 5) rights.FullMoveNumber = CounterOfField(fields[4], 1, rights.FullMoveNumber);
   return rights;
+}
+
+// Outside text for a message, quoted and cut to a readable length.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t SHOWN = 40;
+  std::string shown(text.substr(0, SHOWN));
+  if (text.size() > SHOWN) shown += "...";
+  return "\"" + shown + "\"";
+}
+
+// One character of outside text for a message: quoted when it is printable ASCII, else
+// its byte, since a lone byte of a UTF-8 letter or a control character shows as nothing.
+std::string QuotedCharacter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) return Quoted(std::string_view(&c, 1));
+  constexpr char HEX[] = "0123456789ABCDEF";
+  return std::string("the byte 0x") + HEX[byte >> 4] + HEX[byte & 15];
+}
+
+// The placement field as eight ranks of eight squares each; why it is none, or empty
+// with `board` filled.
+std::string ReadPlacementField(std::string_view field, TBitBoards& board) {
+  // The program once ended every rank in "/", the last one too, and its old files do.
+  std::string_view placement = field;
+  if (placement.ends_with('/')) placement.remove_suffix(1);
+  std::vector<std::string_view> ranks;
+  for (std::size_t at = 0;;) {
+    const std::size_t slash = placement.find('/', at);
+    ranks.push_back(placement.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
+    if (slash == std::string_view::npos) break;
+    at = slash + 1;
+  }
+  if (ranks.size() != 8)
+    return "placement: expected 8 ranks separated by \"/\", found " + std::to_string(ranks.size()) + " in " +
+           Quoted(field);
+  TBitBoards read{};
+  for (int r = 0; r < 8; ++r) {
+    const std::string rank = "rank " + std::to_string(8 - r);
+    int squares = 0;
+    for (char c : ranks[r]) {
+      if (c >= '1' && c <= '8') {
+        squares += c - '0';
+        continue;
+      }
+      const int code = PieceCodeOfLetter(c);
+      if (code == EMPTY_SQUARE)
+        return "placement: expected a piece letter (pnbrqk, PNBRQK) or a digit 1-8 in " + rank + ", found " +
+               QuotedCharacter(c);
+      // Text order runs from a8 to h1, the squares from h1 to a8.
+      if (squares < 8) read[code] |= SquareBit[63 - (8 * r + squares)];
+      ++squares;
+    }
+    if (squares != 8)
+      return "placement: expected 8 squares in " + rank + ", found " + std::to_string(squares) + " in " +
+             Quoted(ranks[r]);
+  }
+  board = read;
+  return std::string();
+}
+
+// Why a move counter's field is no number from `least` to MAX_MOVE_COUNTER, or empty.
+std::string CounterFieldError(const char* name, std::string_view field, int least) {
+  if (CounterOfField(field, least, -1) >= 0) return std::string();
+  return std::string(name) + ": expected a number from " + std::to_string(least) + " to " +
+         std::to_string(MAX_MOVE_COUNTER) + ", found " + Quoted(field);
+}
+
+// An EPD text has operations where a FEN text has its counters: an opcode, operands and
+// ";" ("bm e4; id \"start\";").
+bool HoldsEpdOperations(const std::vector<std::string_view>& fields, std::string_view text) {
+  return fields.size() > 4 && std::isalpha(static_cast<unsigned char>(fields[4][0])) &&
+         text.find(';') != std::string_view::npos;
+}
+
+// Why the fields after a placement are malformed, or empty. Fields left out at the end
+// are allowed; one that is there must be of its form.
+std::string FieldsError(const std::vector<std::string_view>& fields, std::string_view text) {
+  if (fields.size() > 1 && fields[1] != "w" && fields[1] != "b")
+    return "side to move: expected \"w\" or \"b\", found " + Quoted(fields[1]);
+  if (fields.size() > 2 && fields[2] != "-") {
+    std::string_view castling = fields[2];
+    unsigned named = 0;
+    for (char c : castling) {
+      unsigned right = 0;
+      for (const TCastleHome& home : CASTLE_HOMES)
+        if (home.Letter == c) right = home.Right;
+      if (right == 0 || (named & right))
+        return "castling: expected \"-\" or each of K, Q, k and q at most once, found " + Quoted(castling);
+      named |= right;
+    }
+  }
+  // A square that no pawn has just passed over is dropped (RightsOfFen), as some
+  // programs name one after every double step.
+  if (fields.size() > 3 && fields[3] != "-") {
+    const std::string_view square = fields[3];
+    if (square.size() != 2 || FileLetterToColumn(square[0]) == 0 || (square[1] != '3' && square[1] != '6'))
+      return "en passant: expected \"-\" or a square on rank 3 or 6, found " + Quoted(square);
+  }
+  if (HoldsEpdOperations(fields, text)) return std::string();
+  if (fields.size() > 4)
+    if (std::string error = CounterFieldError("half-move clock", fields[4], 0); !error.empty()) return error;
+  if (fields.size() > 5)
+    if (std::string error = CounterFieldError("full-move number", fields[5], 1); !error.empty()) return error;
+  if (fields.size() > 6) return "expected nothing after the full-move number, found " + Quoted(fields[6]);
+  return std::string();
+}
+
+}  // namespace
+
+TGameRights RightsOfFen(std::string_view text, const TBitBoards& board) {
+  return RightsOfFields(FieldsAfterPlacement(text), board);
+}
+
+std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& rights) {
+  text = WithoutByteOrderMark(text);
+  const std::vector<std::string_view> fields = FieldsOf(text);
+  if (fields.empty()) return "placement: expected the ranks of a FEN text, found nothing";
+  TBitBoards read;
+  if (std::string error = ReadPlacementField(fields[0], read); !error.empty()) return error;
+  if (std::string error = FieldsError(fields, text); !error.empty()) return error;
+  rights = RightsOfFields({fields.begin() + 1, fields.end()}, read);
+  board = read;
+  return std::string();
 }
 
 bool IsLegalMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side) {
@@ -581,7 +706,10 @@ TGameRights PlayRightsOfFen(std::string_view text, const TBitBoards& board) {
   TGameRights rights = RightsOfFen(text, board);
   const std::vector<std::string_view> fields = FieldsAfterPlacement(text);
   const std::vector<std::string_view> oldFileFields = {"w", "-", "-", "0", "1"};
-  if (fields == oldFileFields && Count(board[DARK_KING]) == 1 &&
+  // Those files end every rank in "/": any other text means what it says.
+  const std::vector<std::string_view> all = FieldsOf(WithoutByteOrderMark(text));
+  const bool oldForm = !all.empty() && all[0].ends_with('/');
+  if (oldForm && fields == oldFileFields && Count(board[DARK_KING]) == 1 &&
       SquareAttacked(board, std::countr_zero(board[DARK_KING]), TSide::Light))
     rights.SideToMove = TSide::Dark;
   return rights;

@@ -105,6 +105,17 @@ TMoveResult ApplyGameMove(TBitBoards& board, TGameRights& rights, const TBoardMo
 // "/", as the program wrote it once, is read as well.
 TGameRights RightsOfFen(std::string_view text, const TBitBoards& board);
 
+// Reads a FEN text whole: the placement of 8 ranks of 8 squares each, then the side to
+// move ("w" or "b"), castling ("-" or each of KQkq at most once), en passant ("-" or a
+// square behind the pawn that just passed), the half-move clock and the full-move
+// number. Fields may be left out from the end; an EPD text's operations stand in for
+// the counters. Blanks, tabs and line ends separate the fields, a byte order mark
+// before the text is passed over, and a placement that ends in "/", as the program
+// wrote it once, is read as well. On success fills `board` and `rights` (RightsOfFen)
+// and returns an empty text; else returns what is wrong, naming the field and what
+// was found (side to move: expected "w" or "b", found "B"), and changes nothing.
+std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& rights);
+
 // The FEN text of a position as engines read it: the clipboard's form.
 std::string FenEngineText(const TBitBoards& board, const TGameRights& rights);
 
@@ -150,8 +161,8 @@ bool IsMate(const TBitBoards& board, const TGameRights& rights, TSide side);
 
 // RightsOfFen for a position taken from a file or the clipboard to play on. Every
 // position file written before the side to move was kept ends in " w - - 0 1" whoever
-// was to move: in such a text a dark king in check means dark is to move, as after a
-// check given by light.
+// was to move: in such a text whose placement ends in "/", as those files' did, a dark
+// king in check means dark is to move, as after a check given by light.
 TGameRights PlayRightsOfFen(std::string_view text, const TBitBoards& board);
 
 // True when a piece of `bySide` attacks `square` (0-63): a pawn, knight or king by its

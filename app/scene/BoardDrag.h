@@ -16,6 +16,9 @@ struct TBoardDrag {
   float StartX = 0, StartZ = 0;
   // The held piece's emission when it was picked, which it gets back when put down.
   TColorValue HeldEmission = 0;
+  // The press was refused while the board is locked: until the button is released the
+  // drag moves neither a piece nor the camera, since the user meant to move a piece.
+  bool Refused = false;
   // The orbit, in window pixels: where the mouse was when the camera last turned, and
   // where it is now.
   int LastMouseX = 0, LastMouseY = 0;

@@ -63,7 +63,8 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   UserVictimSlideTimer = NamedTimer(this, "mangiapezzotimer", 1);
   connect(UserVictimSlideTimer, &QTimer::timeout, this, Guarded([this] { Slides.StepUserVictimSlide(); }));
 
-  // Made disabled: it ticks, as fast as it can, only while a mouse button is held.
+  // Made disabled: it ticks, as fast as it can, only while a drag's move waits to
+  // turn the camera.
   OrbitCadencer = std::make_unique<TGLCadencer>(nullptr);
   OrbitCadencer->SetName("GLCadencer1");
   OrbitCadencer->SetEnabled(false);

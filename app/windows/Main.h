@@ -144,7 +144,8 @@ public:
   QTimer* EngineSlideTimer;
   QTimer* CastleRookSlideTimer;
   QTimer* UserVictimSlideTimer;
-  // Orbits the camera while a mouse button is held; off otherwise.
+  // Orbits the camera: on from a move of the mouse with the button held where no piece
+  // was picked until its next step has turned the camera; off otherwise.
   std::unique_ptr<TGLCadencer> OrbitCadencer;
 
   // The engine page.
@@ -211,7 +212,7 @@ public:
   // The slides of the engine's moves and of captured pieces; the slide timers tick them.
   TBoardSlides Slides;
 
-  // The camera: orbits while a button is held where no piece was picked (each tick of
+  // The camera: orbits while a button is held where no piece was picked (a step of
   // the cadencer turns it by the mouse's move since the last one), and the wheel
   // changes its distance.
   void OrbitCamera();
@@ -358,6 +359,12 @@ private:
     bool WithGo = false;  // "go" followed it
   };
   std::optional<TUserMoveSent> FUserMoveSent;
+  // The game on the board when the engine was loaded, until the engine has started.
+  struct TGameKept {
+    TBitBoards Board{};
+    TGameRights Rights;
+  };
+  std::optional<TGameKept> FGameBeforeEngine;
   // The status line shows the engine's own words (ShowEngineStatus), which the end of
   // its move's slide leaves there.
   bool FEngineStatusShown = false;

@@ -30,8 +30,8 @@ void TFormOpengl::PutBack(TBoardPiece& piece) {
 }
 
 void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y) {
-  OrbitCadencer->SetEnabled(true);
   Drag.HeldPiece = nullptr;
+  Drag.Refused = false;
   TGLBaseSceneObject* picked = BoardView->Buffer().ObjectAtPixel(x, y);
   TBoardPiece* piece = nullptr;
   if (picked && dynamic_cast<TGLCustomSceneObject*>(picked)) piece = PieceOfObject(picked);
@@ -40,8 +40,11 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
   // does not come along.
   const bool starting = EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted();
   if (piece && (Game.EngineThinking() || starting)) {
-    if (piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide && Owner)
-      Owner->SetStatusText(starting ? WAIT_STARTING_TEXT : WAIT_TEXT);
+    if (piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide) {
+      if (Owner) Owner->SetStatusText(starting ? WAIT_STARTING_TEXT : WAIT_TEXT);
+      Drag.Refused = true;
+      return;
+    }
     piece = nullptr;
   }
   // Whatever is not held, the drag turns the camera from here.
@@ -69,7 +72,7 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
 }
 
 void TFormOpengl::DragOnBoard(TObject*, TShiftState shift, int x, int y) {
-  if (!(shift & ssLeft)) return;
+  if (!(shift & ssLeft) || Drag.Refused) return;
   if (Drag.HeldPiece) {
     // The board's point under the mouse, behind the held piece and any other: the
     // frame's depth there is the held piece's own, which would pull it towards the
@@ -84,6 +87,8 @@ void TFormOpengl::DragOnBoard(TObject*, TShiftState shift, int x, int y) {
   } else if (Camera->Position().Y() >= float(CameraMinHeight)) {
     Drag.CurMouseX = x;
     Drag.CurMouseY = y;
+    // The cadencer's next step turns the camera by all the moves until then.
+    if (Drag.OrbitPending()) OrbitCadencer->SetEnabled(true);
   }
   ShowMouseStatus();
 }
@@ -94,6 +99,7 @@ void TFormOpengl::ShowMouseStatus() {
 }
 
 void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) {
+  Drag.Refused = false;
   if (Drag.HeldPiece) SetEmission(*Drag.HeldPiece, Drag.HeldEmission);
   OrbitCadencer->SetEnabled(false);
   DropMarker->SetVisible(false);
@@ -190,6 +196,9 @@ void TFormOpengl::OrbitCamera() {
   }
   // A step that would take the camera under the board is undone.
   if (Camera->Position().Y() < float(CameraMinHeight)) Camera->Position().SetAsVector(was);
+  // The step has turned the camera as far as the mouse went: the cadencer rests until
+  // the mouse moves again, and a button held still costs neither steps nor frames.
+  OrbitCadencer->SetEnabled(false);
 }
 
 void TFormOpengl::ZoomCamera(int wheelDelta) {

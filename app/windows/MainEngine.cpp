@@ -286,6 +286,7 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
     // The user to move from the start: the engine is ready for the first move.
     if (state == YOUR_MOVE_TEXT && Game.ClipboardFen() == START_POSITION_FEN) state = READY_TEXT;
     if (newGame) state += std::string(state.ends_with('.') ? " " : ". ") + ENGINE_NEW_GAME_TEXT;
+    FGameBeforeEngine.reset();
     FEngineStatusShown = false;
     if (Owner) Owner->SetStatusText(state);
   };
@@ -297,6 +298,7 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
     UnloadEngine();
     return;
   }
+  FGameBeforeEngine = TGameKept{Game.Board(), Game.Rights()};
   Game.LoadFen(START_POSITION_FEN);
   if (Owner) Owner->RefreshBoard();
   if (Owner) Owner->SetStatusText(newGame ? std::string(ENGINE_STARTING_TEXT) + " " + ENGINE_NEW_GAME_TEXT
@@ -321,6 +323,14 @@ void TFormOpengl::QuitEngine() {
   // Nothing it would still say belongs to the game on the board.
   FUserMoveSent.reset();
   if (!EngineObj) return;
+  // An engine that could not start (one that ended at once) never began its new game:
+  // the user's game comes back as it was.
+  if (FGameBeforeEngine && !EngineObj->HasStarted()) {
+    Game.SetPosition(FGameBeforeEngine->Board, FGameBeforeEngine->Rights);
+    Game.SetEngineThinking(false);
+    if (Owner) Owner->RefreshBoard();
+  }
+  FGameBeforeEngine.reset();
   Retire(std::move(EngineObj));
   EngineCaption = PROGRAM_CAPTION;
   SetCaption(std::string(HOST_ENGINE_CAPTION) + PROGRAM_CAPTION);

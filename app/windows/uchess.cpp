@@ -60,29 +60,20 @@ bool HasFenExtension(const std::string& path) {
   return extension == ".fen";
 }
 
-// The first few characters of a text, for a message.
-std::string Excerpt(const std::string& text) {
-  constexpr std::size_t SHOWN = 40;
-  return text.size() <= SHOWN ? text : text.substr(0, SHOWN) + "...";
-}
-
-void ReportNoPosition(const std::string& where, const std::string& text) {
-  Dialogs().ShowMessage(where + " holds no position: expected the placement of a FEN text, found \"" +
-                        Excerpt(text) + "\"");
-}
-
 }  // namespace
 
 bool TForm1::TakePosition(const std::string& where, const std::string& taken) {
   // Editors that save text as UTF-8 may put a byte order mark first, and a copy from
   // such a file brings it along.
-  const std::string text(WithoutByteOrderMark(taken));
+  const std::string_view text = WithoutByteOrderMark(taken);
   TBitBoards board;
-  if (!ParseFenPlacement(text, board)) {
-    ReportNoPosition(where, text);
+  TGameRights rights;
+  if (const std::string error = ReadFen(text, board, rights); !error.empty()) {
+    Dialogs().ShowMessage(where + " holds no position: " + error);
     return false;
   }
-  const TGameRights rights = PlayRightsOfFen(text, board);
+  // The side to move of an old position file, which did not keep it.
+  rights.SideToMove = PlayRightsOfFen(text, board).SideToMove;
   if (const std::string impossible = ImpossiblePositionText(board, rights.SideToMove); !impossible.empty()) {
     Dialogs().ShowMessage(where + " holds a position that no game can reach: " + impossible);
     return false;
@@ -268,8 +259,7 @@ bool TForm1::OpenPosition() {
   // Only a file that held a position becomes the one Save writes to.
   if (!LoadPositionFile(name)) return false;
   SetPositionFile(name);
-  RefreshBoard();
-  if (FormOpengl) FormOpengl->GivePositionToEngine();
+  ShowTakenPosition();
   return true;
 }
 
@@ -277,11 +267,11 @@ void TForm1::LoadPositionAndName() {
   if (OpenPosition()) SetCaption(std::string(PROGRAM_CAPTION) + " " + PositionFile);
 }
 
-bool TForm1::ChooseSaveFileName() {
-  std::string name = PositionFile.empty() ? std::string(POSITION_FILTER) : PositionFile;
-  if (!Dialogs().SaveFile(POSITION_FILTER, name) || name.empty()) return false;
-  if (!HasFenExtension(name)) name += ".fen";
-  SetPositionFile(name);
+bool TForm1::ChooseSaveFileName(std::string& name) {
+  std::string chosen = PositionFile.empty() ? std::string(POSITION_FILTER) : PositionFile;
+  if (!Dialogs().SaveFile(POSITION_FILTER, chosen) || chosen.empty()) return false;
+  if (!HasFenExtension(chosen)) chosen += ".fen";
+  name = chosen;
   return true;
 }
 
@@ -294,12 +284,17 @@ void TForm1::SetPositionFile(const std::string& name) {
 }
 
 bool TForm1::SavePosition() {
-  if (PositionFile.empty() || SaveAsRequested) {
+  std::string name = PositionFile;
+  if (name.empty() || SaveAsRequested) {
     SaveAsRequested = false;
     // A cancelled dialog saves nothing, not even under the name already known.
-    if (!ChooseSaveFileName()) return false;
+    if (!ChooseSaveFileName(name)) return false;
   }
-  return SavePositionFile(PositionFile);
+  // A name whose file could not be written is not kept: Save goes on with the file
+  // before it, which the captions still name.
+  if (!SavePositionFile(name)) return false;
+  SetPositionFile(name);
+  return true;
 }
 
 void TForm1::SavePositionAndName() {
@@ -322,8 +317,16 @@ void TForm1::PastePosition() {
   ClipboardLine->clear();
   ClipboardLine->paste();
   if (!TakePosition("The clipboard", ClipboardLine->text().toStdString())) return;
+  ShowTakenPosition();
+}
+
+void TForm1::ShowTakenPosition() {
   RefreshBoard();
-  if (FormOpengl) FormOpengl->GivePositionToEngine();
+  if (!FormOpengl) return;
+  FormOpengl->GivePositionToEngine();
+  // A loaded engine's side of it shows the game's state; without one the status line
+  // shows it here, a checkmate or stalemate as after a move.
+  if (!FormOpengl->IsEngineLoaded()) FormOpengl->ShowGameState();
 }
 
 void TForm1::ExitProgram() { close(); }

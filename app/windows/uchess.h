@@ -91,9 +91,9 @@ public:
   void CopyPosition();
   void PastePosition();
   void ExitProgram();
-  // Asks for a name to save the position under; true and PositionFile set when the
-  // user chose one (".fen" added unless the name has it in any letter case).
-  bool ChooseSaveFileName();
+  // Asks for a name to save the position under; true and `name` set when the user
+  // chose one (".fen" added unless the name has it in any letter case).
+  bool ChooseSaveFileName(std::string& name);
   // Makes `name` the current position file. A caption of either window that names a
   // position file names this one from now on: the two never name different files.
   void SetPositionFile(const std::string& name);
@@ -147,10 +147,13 @@ private:
   void BuildMenus();
   void SetCaption(const std::string& text);
   // Takes FEN text from `where` ("The clipboard") as the game's position; a byte order
-  // mark before it is passed over. A text without a placement, or a position no game
-  // can reach (a king that could be taken next), is reported in one message and
-  // changes nothing.
+  // mark before it is passed over. A malformed text (ReadFen: the field and what was
+  // found), or a position no game can reach (a king that could be taken next), is
+  // reported in one message and changes nothing.
   bool TakePosition(const std::string& where, const std::string& taken);
+  // A position taken as a whole: shown on the board, given to a loaded engine, and its
+  // state on the status line.
+  void ShowTakenPosition();
 
   // The caption this window set; while the board window is maximised the title shows
   // the board window's caption after it.

@@ -24,11 +24,14 @@ QStringList PictureFilters() {
 // A file dialog of `mode` for `filters`, starting at `fileName`: a folder, or a file or
 // pattern whose folder it opens. True and the chosen name in `fileName` on confirmation.
 bool RunFileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode, const QStringList& filters,
-                   std::string& fileName) {
+                   std::string& fileName, const QString& defaultSuffix = QString()) {
   // A stack object: freed on every path out.
   QFileDialog dialog(nullptr);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(mode);
+  // Added to a name typed without an extension before the dialog asks whether to
+  // replace an existing file, so that the question names the file that is written.
+  dialog.setDefaultSuffix(defaultSuffix);
   dialog.setFileMode(fileMode);
   dialog.setNameFilters(filters);
   if (!fileName.empty()) {
@@ -55,6 +58,14 @@ QStringList FileFilters(const std::string& filter) {
   if (!filter.empty()) filters << ToQString(filter).replace(QLatin1Char(';'), QLatin1Char(' '));
   filters << QStringLiteral("All files (*)");
   return filters;
+}
+
+// The extension of a filter of one kind of file: "fen" for "*.fen"; empty for any other.
+QString ExtensionOfFilter(const std::string& filter) {
+  if (filter.size() < 3 || filter.compare(0, 2, "*.") != 0) return QString();
+  const std::string extension = filter.substr(2);
+  if (extension.find_first_of("*?[]; .") != std::string::npos) return QString();
+  return ToQString(extension);
 }
 
 }  // namespace
@@ -85,7 +96,8 @@ bool TQtDialogs::OpenFile(const std::string& filter, std::string& fileName) {
 }
 
 bool TQtDialogs::SaveFile(const std::string& filter, std::string& fileName) {
-  return RunFileDialog(QFileDialog::AcceptSave, QFileDialog::AnyFile, FileFilters(filter), fileName);
+  return RunFileDialog(QFileDialog::AcceptSave, QFileDialog::AnyFile, FileFilters(filter), fileName,
+                       ExtensionOfFilter(filter));
 }
 
 bool TQtDialogs::ChooseColour(int& colour) {

@@ -24,7 +24,8 @@ TEST(Game, BadFenChangesNothing) {
   EXPECT_FALSE(game.LoadFen("rnbqxbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
   EXPECT_EQ(game.Board(), board);
   EXPECT_EQ(game.Rights(), rights);
-  EXPECT_EQ(dialogs.Lines, std::vector<std::string>{"Bad FEN position format."});
+  EXPECT_EQ(dialogs.Lines, std::vector<std::string>{"Bad FEN position format: placement: expected a piece letter "
+                                                    "(pnbrqk, PNBRQK) or a digit 1-8 in rank 8, found \"x\""});
 }
 
 // The user's moves and the engine's go through the game and hand the move on; a

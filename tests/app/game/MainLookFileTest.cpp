@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/IniFiles.h"
 #include "tests/base/PersistenceTestSupport.h"
@@ -249,6 +252,63 @@ TEST_F(LookFiles, SavingReplacesTheFileWholeOrNotAtAll) {
   EXPECT_EQ(ReadBytes(file), written);
   EXPECT_THROW(SaveLookFile(Path("missing/look.bvl"), {}, {}, NO_PROGRAM_FOLDER), std::exception);
   EXPECT_EQ(FilesInFolder(), 7u);
+}
+
+// An editor that saves UTF-8 may put a byte order mark first: the file is a look all the same.
+TEST_F(LookFiles, AByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
+  const std::string file = Path("marked.bvl");
+  WriteBytes(file, "\xEF\xBB\xBF[board]\r\nname=Brovanel\r\n[back]\r\ncolor=255\r\n");
+  TLookState look;
+  TRecordingLook target;
+  LoadLookFile(file, look, target, NO_PROGRAM_FOLDER);
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+  EXPECT_EQ(target.Calls, std::vector<std::string>{"back 255"});
+  EXPECT_TRUE(LookFileBoard(file).has_value());
+}
+
+// What saving over a read-only look file gives: 0 refused with the file kept, 1 saved,
+// 2 refused for another reason, 3 the file changed all the same.
+int SaveOverReadOnly(const std::string& file) {
+  try {
+    SaveLookFile(file, {.BackgroundColour = 1}, {}, NO_PROGRAM_FOLDER);
+    return 1;
+  } catch (const std::exception& failure) {
+    if (std::string(failure.what()).find("Existing file \"" + file + "\" is not writable") == std::string::npos)
+      return 2;
+  }
+  return ReadBytes(file) == "[board]\r\nname=Brovanel\r\n" ? 0 : 3;
+}
+
+// A user may not replace a look file that is not writable to them, though the folder
+// is: the save is refused like a position file's and the file is kept. Root may write
+// any file, so a test run as root saves as the user "nobody" in a child process.
+TEST_F(LookFiles, AReadOnlyFileIsRefusedAndKept) {
+  const std::string file = Path("read only.bvl");
+  WriteBytes(file, "[board]\r\nname=Brovanel\r\n");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(Folder.Path(), fs::perms::all);
+  int result = -1;
+  if (::geteuid() != 0) {
+    result = SaveOverReadOnly(file);
+  } else {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "running as root, and there is no user \"nobody\" to save as";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // 4: the rights could not be dropped.
+      if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0 || ::geteuid() == 0) ::_exit(4);
+      ::_exit(SaveOverReadOnly(file));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    result = WEXITSTATUS(status);
+    if (result == 4) GTEST_SKIP() << "running as root, and the rights of \"nobody\" could not be taken";
+  }
+  EXPECT_EQ(result, 0) << "1 saved, 2 refused for another reason, 3 the file changed";
+  EXPECT_EQ(ReadBytes(file), "[board]\r\nname=Brovanel\r\n");
+  EXPECT_EQ(FilesInFolder(), 6u) << "a temporary file was left";
 }
 
 }  // namespace

@@ -233,6 +233,104 @@ TEST(FenFields, BadMoveCountersFallBackToZeroAndOne) {
   EXPECT_EQ(FenFieldsText(rights), "w - - 999999 999999");
 }
 
+// --- Whole FEN texts ---------------------------------------------------------
+
+// Each malformed text is refused with its field and what was found, and the board and
+// rights given stay as they were.
+TEST(ReadFen, MalformedTextsNameTheFieldAndChangeNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Side to move: upper case, or missing with the next field in its place.
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR B KQkq e3 0 1",
+       "side to move: expected \"w\" or \"b\", found \"B\""},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR KQkq - 2 3",
+       "side to move: expected \"w\" or \"b\", found \"KQkq\""},
+      {"8/8/8/8/8/8/8/8 white", "side to move: expected \"w\" or \"b\", found \"white\""},
+      // Ranks of other than 8 squares, wherever their "/" stands, and other than 8 ranks.
+      {"4k4/8/8/8/8/8/8/4K2 w - - 0 1", "placement: expected 8 squares in rank 8, found 9 in \"4k4\""},
+      {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", "placement: expected 8 squares in rank 1, found 7 in \"4K2\""},
+      {"4k3/8/8/8/9/8/8/4K3 w - - 0 1",
+       "placement: expected a piece letter (pnbrqk, PNBRQK) or a digit 1-8 in rank 4, found \"9\""},
+      {"4k3/8/8//88/8/8/4K3 w - - 0 1", "placement: expected 8 squares in rank 5, found 0 in \"\""},
+      {"4k3/8/8/8/8/8/8/8/4K3 w - - 0 1",
+       "placement: expected 8 ranks separated by \"/\", found 9 in \"4k3/8/8/8/8/8/8/8/4K3\""},
+      {"4k3/8/8/8/8/8/8/4K3// w", "placement: expected 8 ranks separated by \"/\", found 9 in \"4k3/8/8/8/8/8/8/4K3//\""},
+      {"88888888 w", "placement: expected 8 ranks separated by \"/\", found 1 in \"88888888\""},
+      {"4k3/8/8/8/8/8/8/4K3x w",
+       "placement: expected a piece letter (pnbrqk, PNBRQK) or a digit 1-8 in rank 1, found \"x\""},
+      {"4k3/8/8/8/8/8/8/4K\xC3\xA9" "3 w",
+       "placement: expected a piece letter (pnbrqk, PNBRQK) or a digit 1-8 in rank 1, found the byte 0xC3"},
+      {"", "placement: expected the ranks of a FEN text, found nothing"},
+      {" \t\r\n", "placement: expected the ranks of a FEN text, found nothing"},
+      // Castling: an unknown letter, a repeated one.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1",
+       "castling: expected \"-\" or each of K, Q, k and q at most once, found \"KQkx\""},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KK - 0 1",
+       "castling: expected \"-\" or each of K, Q, k and q at most once, found \"KK\""},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1",
+       "castling: expected \"-\" or each of K, Q, k and q at most once, found \"HAha\""},
+      // En passant: no square, or one no pawn can pass over.
+      {"4k3/8/8/8/4P3/8/8/4K3 b - z9 0 1", "en passant: expected \"-\" or a square on rank 3 or 6, found \"z9\""},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e4 0 1", "en passant: expected \"-\" or a square on rank 3 or 6, found \"e4\""},
+      {"4k3/8/8/8/4P3/8/8/4K3 b - e3x 0 1", "en passant: expected \"-\" or a square on rank 3 or 6, found \"e3x\""},
+      // Counters out of range or not numbers, and text after them.
+      {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "half-move clock: expected a number from 0 to 999999, found \"-1\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - x y", "half-move clock: expected a number from 0 to 999999, found \"x\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 1000000 1", "half-move clock: expected a number from 0 to 999999, found \"1000000\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "full-move number: expected a number from 1 to 999999, found \"0\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 +7", "full-move number: expected a number from 1 to 999999, found \"+7\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 4.5", "full-move number: expected a number from 1 to 999999, found \"4.5\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",
+       "full-move number: expected a number from 1 to 999999, found \"99999999999999999999\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 x", "expected nothing after the full-move number, found \"x\""},
+  };
+  for (const auto& [fen, expected] : cases) {
+    TBitBoards board = Parse(START_POSITION_FEN);
+    TGameRights rights{TSide::Dark, ALL_CASTLES, NO_SQUARE, 3, 7};
+    const TBitBoards boardBefore = board;
+    const TGameRights rightsBefore = rights;
+    EXPECT_EQ(ReadFen(fen, board, rights), expected) << fen;
+    EXPECT_EQ(board, boardBefore) << fen;
+    EXPECT_EQ(rights, rightsBefore) << fen;
+  }
+  // A long text is cut in the message.
+  TBitBoards board{};
+  TGameRights rights;
+  EXPECT_EQ(ReadFen(std::string(100, 'x'), board, rights),
+            "placement: expected 8 ranks separated by \"/\", found 1 in \"" + std::string(40, 'x') + "...\"");
+}
+
+// What other programs and this one's older versions write reads to the exact position,
+// rights and counters.
+TEST(ReadFen, TheFormsOtherProgramsWriteReadToTheExactPosition) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+      // Without the counters, or the move number only; an EPD text with its operations.
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq -", "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 1"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 12", "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 12 1"},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 bm Nf3; id \"open 1\";",
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 1"},
+      // Blanks, tabs, line ends of either kind or none, a byte order mark.
+      {"  4k3/8/8/8/8/8/8/4K2R \t w\tK  -   5 40 \r\n", "4k3/8/8/8/8/8/8/4K2R w K - 5 40"},
+      {"4k3/8/8/8/8/8/8/4K2R w K - 5 40\n", "4k3/8/8/8/8/8/8/4K2R w K - 5 40"},
+      {"\xEF\xBB\xBF" "4k3/8/8/8/8/8/8/4K2R w K - 5 40", "4k3/8/8/8/8/8/8/4K2R w K - 5 40"},
+      // This program's older form: every rank ends in "/".
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w KQkq - 0 1", START_POSITION_FEN},
+      {"4k3/8/8/8/8/8/8/4K2R/ w - - 0 1", "4k3/8/8/8/8/8/8/4K2R w - - 0 1"},
+      // A placement alone: light to move, the castles whose pieces stand at home.
+      {"r3k2r/8/8/8/8/8/8/R3K2R", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+      // Castles in any order, and one whose rook has gone is not kept.
+      {"r3k3/8/8/8/8/8/8/R3K2R w qKQk - 0 9", "r3k3/8/8/8/8/8/8/R3K2R w KQq - 0 9"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 999999 999999", "4k3/8/8/8/8/8/8/4K3 w - - 999999 999999"},
+  };
+  for (const auto& [fen, expected] : cases) {
+    TBitBoards board{};
+    TGameRights rights;
+    EXPECT_EQ(ReadFen(fen, board, rights), "") << fen;
+    EXPECT_EQ(FenClipboardText(board, rights), expected) << fen;
+  }
+}
+
 // --- Setting up a position in the engine ---------------------------------------
 
 // "setboard" takes the whole position in the engines' FEN form; edit mode places each
@@ -633,6 +731,7 @@ TEST(ImpossiblePosition, OldFilesSavedInCheckAreTheCheckedSidesTurn) {
       {"4k3/8/8/8/8/8/4R3/4K3/ w - - 0 1", TSide::Dark},
       {"4k3/8/8/8/8/8/4R3/4K3/ w", TSide::Light},
       {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1x", TSide::Light},
+      {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", TSide::Light},
       {"4k3/8/8/8/8/8/3R4/4K3/ w - - 0 1", TSide::Light},
       {"8/8/8/8/8/8/8/8 b - - 0 1", TSide::Dark},
       {"8/8/8/8/8/8/8/8", TSide::Light},

@@ -8,7 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -142,6 +144,40 @@ private:
   QTimer FTimer;
   bool FAnswering = false;
 };
+
+// Runs `save` with the toolkit's own save dialog, in which the user types `typed` and
+// confirms. When the dialog asks whether to replace a file, the user answers No and then
+// cancels the dialog. Returns the question, or empty when none came.
+inline std::string SaveRefusingToReplace(TRecordingDialogs& recorded, const std::string& typed,
+                                         const std::function<void()>& save) {
+  TQtDialogs dialogs;
+  SetDialogs(&dialogs);
+  std::string question;
+  bool confirmed = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible() && question.empty()) {
+      question = box->text().toStdString();
+      if (QAbstractButton* no = box->button(QMessageBox::No)) QTest::mouseClick(no, Qt::LeftButton);
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(shown);
+    if (!dialog || !dialog->isVisible()) return;
+    if (confirmed) {
+      dialog->reject();
+      return;
+    }
+    confirmed = true;
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(typed));
+    // Later, outside this tick: the question runs an event loop of its own.
+    QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+  });
+  timer.start(10);
+  save();
+  SetDialogs(&recorded);
+  return question;
+}
 
 // How many pieces stand on squares of the board, shown.
 inline int PiecesOnSquares(const TFormOpengl& board) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 
 #include "FormTestSupport.h"
 #include "meshes/GLVectorFileObjects.h"
+#include "tests/base/ProcessMemory.h"
 #include "scene/GLCadencer.h"
 #include "scene/GLCamera.h"
 #include "scene/GLzBuffer.h"
@@ -312,10 +314,10 @@ TEST_F(BoardWindow, UserMoveGoesToTheEngineAndItsAnswerSlides) {
   QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d7")));
   QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d7")));
   EXPECT_EQ(Form->StatusText(), "Thinking...");
-  // ... one on the user's picks nothing, says why and turns the camera instead.
+  // ... one on the user's picks nothing and says why (its drag turns nothing either:
+  // ARefusedPressLeavesTheView).
   QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
   EXPECT_EQ(Board->Drag.HeldPiece, nullptr);
-  EXPECT_EQ(Board->Drag.LastMouseX, SquarePixel(Sq("d2"), 12).x());
   QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
   EXPECT_EQ(Form->StatusText(), "Wait: the engine is thinking");
   WriteBytes(Folder / "answer", "");
@@ -676,17 +678,23 @@ TEST_F(BoardWindow, HintsCoverTheGameStateOnlyWhileShown) {
     ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == "New Match"; })) << state;
     QTest::mouseMove(away, away->rect().center());
     ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == state; })) << ShownStatus(*Form);
-    // A menu's items.
+    // A menu's items, in the menu opened from the menu bar as the user opens it.
     QMenu* menu = Form->FileMenu;
-    menu->popup(Form->mapToGlobal(QPoint(10, 10)));
+    QMenuBar* bar = Form->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
-    for (QAction* item : {Form->CopyPositionItem, Form->PastePositionItem})
+    for (QAction* item : {Form->CopyPositionItem, Form->PastePositionItem}) {
       QTest::mouseMove(menu, menu->actionGeometry(item).center());
-    QTest::qWait(50);
+      const std::string hint = item->statusTip().toStdString();
+      ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == hint; })) << state << ": " << ShownStatus(*Form);
+    }
     menu->hide();
     QTest::mouseMove(away, away->rect().center() + QPoint(5, 5));
     ASSERT_TRUE(WaitFor([&] { return ShownStatus(*Form) == state; })) << ShownStatus(*Form);
   };
+  // The program's menu items have no hints of their own: these two get one here.
+  Form->CopyPositionItem->setStatusTip(QStringLiteral("Copy hint"));
+  Form->PastePositionItem->setStatusTip(QStringLiteral("Paste hint"));
   Drag(Sq("e2"), Sq("e4"));
   hover(THINKING_TEXT);
   WriteBytes(Folder / "answer", "");
@@ -796,7 +804,6 @@ TEST_F(BoardWindow, DropsThatAreNoMoveLeaveEverythingAsItWas) {
   EXPECT_EQ(Board->Drag.HeldPiece, nullptr);
   EXPECT_EQ(QPoint(Board->Drag.LastMouseX, Board->Drag.LastMouseY), press);
   EXPECT_EQ(QPoint(Board->Drag.CurMouseX, Board->Drag.CurMouseY), press);
-  EXPECT_TRUE(Board->OrbitCadencer->Enabled());
   QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, press);
   EXPECT_FALSE(Board->OrbitCadencer->Enabled());
 }
@@ -1139,6 +1146,94 @@ TEST_F(BoardWindow, WheelStepsAndOrbitStopsAtTheLowestHeight) {
     }
   }
   EXPECT_GT(camera.Position().Y(), 15);
+}
+
+// A mouse button held still on the board, where it turns the view and where it holds a
+// piece, costs no processor time and draws no frame: the process uses less than a
+// tenth of the 2 s. The drag goes on as usual once the mouse moves.
+TEST_F(BoardWindow, AButtonHeldStillOnTheBoardDrawsNothing) {
+  struct TCase {
+    const char* Where;
+    const char* Square;  // null: the background
+    bool HoldsPiece;
+  };
+  // Each press where the view shows it now: a drag where no piece is turns the view.
+  const TCase cases[] = {
+      {"a light piece", "e2", true}, {"an empty square", "e4", false}, {"the background", nullptr, false}};
+  QWidget* view = Board->BoardView;
+  for (const TCase& c : cases) {
+    const QPoint at = !c.Square ? QPoint(5, 5) : c.HoldsPiece ? PiecePixel(Sq(c.Square)) : SquarePixel(Sq(c.Square));
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ASSERT_EQ(Board->Drag.HeldPiece != nullptr, c.HoldsPiece) << c.Where;
+    // The frame that shows the press (a held piece is highlighted); none after it.
+    view->update();
+    NextFrame();
+    const int frames = View().FrameCount();
+    const double cpu = ProcessCpuSeconds();
+    QTest::qWait(2000);
+    EXPECT_LT(ProcessCpuSeconds() - cpu, 0.2) << c.Where;
+    EXPECT_EQ(View().FrameCount(), frames) << c.Where;
+
+    const TVector camera = Board->Camera->Position().AsVector();
+    QTest::mouseMove(view, at + QPoint(40, 0));
+    if (c.HoldsPiece) {
+      EXPECT_TRUE(WaitFor([&] { return Board->Drag.Drop != Sq(c.Square); })) << "the piece follows the mouse";
+      QTest::mouseMove(view, at);
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return !Vec4Equal(Board->Camera->Position().AsVector(), camera); })) << c.Where;
+      EXPECT_TRUE(WaitFor([&] { return !Board->OrbitCadencer->Enabled(); })) << c.Where;
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+    view->update();
+    NextFrame();
+  }
+  EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+}
+
+// A press on one of the user's pieces that the board refuses, while the engine thinks
+// or after the game's end, holds nothing, and the drag that follows leaves the view as
+// it was. The same drag from the background turns it.
+TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
+  struct TCase {
+    const char* When;
+    bool GameEnded;
+    const char* Piece;  // the light piece pressed; null: the background
+  };
+  const TCase cases[] = {{"while the engine thinks", false, "a2"},
+                         {"after the game's end", true, "a1"},
+                         {"from the background while the engine thinks", false, nullptr}};
+  QWidget* view = Board->BoardView;
+  for (const TCase& c : cases) {
+    if (c.GameEnded) {
+      StartEngine("expect d1d8\nsay 1-0 {White mates}\n");
+      SetPosition("6k1/5ppp/8/8/8/8/8/K2R4 w - - 0 1");
+      Drag(Sq("d1"), Sq("d8"));
+      ASSERT_TRUE(WaitFor([&] { return Board->ReceivedMemo->toPlainText().contains(QStringLiteral("1-0")); }));
+    } else {
+      StartEngine("expect e2e4\n");
+      Drag(Sq("e2"), Sq("e4"));
+    }
+    ASSERT_TRUE(Form->Game.EngineThinking()) << c.When;
+    const QPoint press = c.Piece ? PiecePixel(Sq(c.Piece)) : QPoint(5, 5);
+    const TVector camera = Board->Camera->Position().AsVector();
+    QTest::mousePress(view, Qt::LeftButton, {}, press);
+    EXPECT_EQ(Board->Drag.HeldPiece, nullptr) << c.When;
+    if (c.Piece && !c.GameEnded) {
+      EXPECT_EQ(Form->StatusText(), WAIT_TEXT);
+    }
+    // A quarter of the view's width, in steps that each give the cadencer its turn:
+    // until it rests, or until the view has turned.
+    auto turned = [&] { return !Vec4Equal(Board->Camera->Position().AsVector(), camera); };
+    for (int i = 1; i <= 6; ++i) {
+      QTest::mouseMove(view, press + QPoint(view->width() / 4 * i / 6, 0));
+      ASSERT_TRUE(WaitFor([&] { return !Board->OrbitCadencer->Enabled() || turned(); })) << c.When;
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, press + QPoint(view->width() / 4, 0));
+    EXPECT_EQ(turned(), c.Piece == nullptr) << c.When;
+    Board->UnloadEngine();
+    ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
+    SetPosition(START_POSITION_FEN);
+  }
 }
 
 // ---------------------------------------------------------------------------

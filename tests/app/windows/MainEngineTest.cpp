@@ -272,6 +272,35 @@ TEST_F(EnginePage, EngineThatEndsIsFreedByTheWatchdog) {
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"error NO CHESS ENGINE LOADED"}));
 }
 
+// An engine that cannot be started, or whose launcher ends at once, leaves the game on
+// the board as it was, shown, with its side to move and rights.
+TEST_F(EnginePage, AnEngineThatCannotStartLeavesTheGame) {
+  WriteBytes(Folder / "missing program", "#!/bin/sh\nexit 127\n");
+  fs::permissions(Folder / "missing program", fs::perms::owner_all, fs::perm_options::add);
+  WriteBytes(Folder / "not a program", "not a program\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"missing program", "The engine has ended: exit code 127"},
+      {"not a program", "Cannot start the engine "},
+  };
+  for (const auto& [name, message] : cases) {
+    ASSERT_TRUE(Form->Game.LoadFen("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"));
+    Form->RefreshBoard();
+    const TBitBoards board = Form->Game.Board();
+    const TGameRights rights = Form->Game.Rights();
+    Recorded.Messages.clear();
+    Board->LoadEngine((Folder / name).string(), "");
+    ASSERT_TRUE(WaitFor([this] { return !Board->IsEngineLoaded() && !Recorded.Messages.empty(); })) << name;
+    EXPECT_TRUE(Recorded.Messages[0].starts_with(message)) << Recorded.Messages[0];
+    EXPECT_EQ(Form->Game.Board(), board) << name;
+    EXPECT_EQ(Form->Game.Rights(), rights) << name;
+    EXPECT_FALSE(Form->Game.EngineThinking()) << name;
+    const TBoardPiece* knight = Board->PieceAtSquare({3, 3});
+    EXPECT_TRUE(knight && knight->Letter == 'N' && knight->Obj->Visible()) << name;
+    EXPECT_EQ(Board->PieceAtSquare({1, 2}), nullptr) << name;
+    ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
+  }
+}
+
 // The received memo shows each line of the engine as one line, however it was read,
 // and none of the engine before it, whose farewell comes after the new one is loaded.
 TEST_F(EnginePage, ReceivedMemoHoldsTheLinesOfTheLoadedEngineOnly) {

@@ -152,6 +152,18 @@ TEST_F(BoardToolBar, ColoursChosenAreSavedAndOpenedAgain) {
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
+// A look saved under a name typed without ".bvl" whose file exists: the dialog asks
+// before it is replaced, and No keeps the file.
+TEST_F(BoardToolBar, SavingWithoutTheExtensionAsksBeforeReplacing) {
+  WriteBytes(Path("mine.bvl"), "[board]\r\nname=Brovanel\r\n");
+  const std::string question =
+      SaveRefusingToReplace(Recorded, Path("mine"), [this] { Board->SaveLookButton->trigger(); });
+  EXPECT_NE(question.find("mine.bvl"), std::string::npos) << question;
+  EXPECT_EQ(ReadBytes(Path("mine.bvl")), "[board]\r\nname=Brovanel\r\n");
+  EXPECT_EQ(FilesInFolder(), 1u);
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+}
+
 // The saved look names the board of the View menu; a look named on the command line
 // brings its board with it.
 TEST_F(BoardToolBar, TheBoardOfTheViewMenuGoesWithTheLook) {
@@ -421,7 +433,9 @@ TEST_F(BoardLooks, ABigPictureShowsReducedAndGivesItsMemoryBack) {
 
 // A board window that has drawn its frame and falls idle gives back what the driver
 // kept of the frame: llvmpipe holds a frame's binned commands, megabytes for the
-// board, until it starts the next frame, which an idle window never does.
+// board, until it starts the next frame, which an idle window never does. The 3 MB
+// asked back are llvmpipe's figure, Mesa's software rasteriser that the tests run on:
+// a driver that keeps less of a frame fails here while it holds nothing to give.
 TEST_F(BoardLooks, AnIdleBoardGivesBackWhatItsLastFrameHeld) {
   Frame();
   TGLSceneViewer& view = *Board->BoardView;
@@ -436,6 +450,7 @@ TEST_F(BoardLooks, AnIdleBoardGivesBackWhatItsLastFrameHeld) {
   view.update();
   ASSERT_TRUE(WaitFor([&] { return drawn > 0; }));
   view.Buffer().AfterRender = nullptr;
+  // Of llvmpipe's 7 MB at this size, 3 MB at least.
   EXPECT_TRUE(WaitFor([&] { return ProcessStatusKb("RssAnon:") < drawn - 3 * 1024; }))
       << (drawn - ProcessStatusKb("RssAnon:")) / 1024 << " MB given back";
 }

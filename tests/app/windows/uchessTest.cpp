@@ -57,8 +57,8 @@ TEST_F(MainWindow, ClipboardCopyAndPasteTakeTheExactText) {
     EXPECT_EQ(FenPlacementText(Form->Game.Board()), expected) << paste.Clipboard;
     EXPECT_EQ(Recorded.Messages.size(), paste.Placement ? 0u : 1u) << paste.Clipboard;
   }
-  EXPECT_EQ(Recorded.Messages.at(0), "The clipboard holds no position: expected the placement of a FEN text, "
-                                     "found \"rnbqkbnr/pppppppp/8/8\"");
+  EXPECT_EQ(Recorded.Messages.at(0), "The clipboard holds no position: placement: expected 8 ranks separated by "
+                                     "\"/\", found 4 in \"rnbqkbnr/pppppppp/8/8\"");
 }
 
 TEST_F(MainWindow, PositionFilesHoldExactBytesUnderNamesOfAnyLength) {
@@ -104,7 +104,8 @@ TEST_F(MainWindow, PositionFilesHoldExactBytesUnderNamesOfAnyLength) {
   EXPECT_EQ(Form->PositionFile, (deep / "two lines.fen").string());
   ASSERT_EQ(Recorded.Messages.size(), 1u);
   EXPECT_EQ(Recorded.Messages[0], "The file " + notes.string() +
-                                      " holds no position: expected the placement of a FEN text, found \"shopping list\"");
+                                      " holds no position: placement: expected 8 ranks separated by \"/\", found 1 "
+                                      "in \"shopping\"");
   fs::remove_all(folder);
 }
 
@@ -129,6 +130,104 @@ TEST_F(MainWindow, CancelledSaveWritesNothingAndTheLookFileIsNeverThePositionFil
   EXPECT_EQ(ReadBytes(known), "8/8/8/8/8/8/8/8/ w - - 0 1\r\n");
   EXPECT_FALSE(Form->SaveAsRequested);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  fs::remove_all(folder);
+}
+
+// A name typed without ".fen" whose file exists: the dialog asks before it is
+// replaced, and No keeps the file, the name and the title.
+TEST_F(MainWindow, SaveAsWithoutTheExtensionAsksBeforeReplacing) {
+  fs::path folder = TestFolder("ask");
+  WriteBytes(folder / "b.fen", "old\r\n");
+  Form->PositionFile = (folder / "a.fen").string();
+  const QString title = Form->windowTitle();
+  const std::string question = SaveRefusingToReplace(Recorded, (folder / "b").string(),
+                                                     [this] { Form->SavePositionAsItem->trigger(); });
+  EXPECT_NE(question.find("b.fen"), std::string::npos) << question;
+  EXPECT_EQ(ReadBytes(folder / "b.fen"), "old\r\n");
+  EXPECT_EQ(Form->PositionFile, (folder / "a.fen").string());
+  EXPECT_EQ(Form->windowTitle(), title);
+  EXPECT_FALSE(fs::exists(folder / "a.fen"));
+  fs::remove_all(folder);
+}
+
+// Save As into a folder that is not there is reported, and the name and title before
+// it stay: Save goes on writing the file they name.
+TEST_F(MainWindow, AFailedSaveAsKeepsTheNameAndTitleBefore) {
+  fs::path folder = TestFolder("failed");
+  Recorded.Chosen = (folder / "a.fen").string();
+  Form->SavePositionItem->trigger();
+  ASSERT_EQ(ReadBytes(folder / "a.fen"), START_FILE);
+  const QString title = Form->windowTitle();
+  ASSERT_TRUE(title.contains(QString::fromStdString(Recorded.Chosen))) << title.toStdString();
+  Recorded.Chosen = (folder / "missing" / "b.fen").string();
+  Form->SavePositionAsItem->trigger();
+  ASSERT_EQ(Recorded.Messages.size(), 1u);
+  EXPECT_TRUE(Recorded.Messages[0].starts_with("Cannot write the position file " + Recorded.Chosen))
+      << Recorded.Messages[0];
+  EXPECT_EQ(Form->PositionFile, (folder / "a.fen").string());
+  EXPECT_EQ(Form->windowTitle(), title);
+  // Save writes the file named, without a dialog.
+  ASSERT_TRUE(Form->Game.LoadFen(std::string(AFTER_E4) + " b KQkq e3 0 1"));
+  Recorded.Asked.clear();
+  Form->SavePositionItem->trigger();
+  EXPECT_TRUE(Recorded.Asked.empty());
+  EXPECT_EQ(ReadBytes(folder / "a.fen"), std::string(AFTER_E4) + " b KQkq e3 0 1\r\n");
+  fs::remove_all(folder);
+}
+
+// A malformed text is refused in one message naming its field, the same pasted or
+// loaded from a file, and the game stays as it was.
+TEST_F(MainWindow, MalformedTextsAreRefusedTheSameFromTheClipboardAndFiles) {
+  fs::path folder = TestFolder("malformed");
+  const std::pair<const char*, const char*> cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR B KQkq e3 0 1",
+       "side to move: expected \"w\" or \"b\", found \"B\""},
+      {"4k4/8/8/8/8/8/8/4K2 w - - 0 1", "placement: expected 8 squares in rank 8, found 9 in \"4k4\""},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1",
+       "castling: expected \"-\" or each of K, Q, k and q at most once, found \"KQkx\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", "full-move number: expected a number from 1 to 999999, found \"x\""},
+  };
+  ASSERT_TRUE(Form->Game.LoadFen(std::string(AFTER_E4) + " b KQkq e3 0 1"));
+  const TBitBoards board = Form->Game.Board();
+  const TGameRights rights = Form->Game.Rights();
+  for (const auto& [fen, error] : cases) {
+    Recorded.Messages.clear();
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(fen));
+    Form->PastePositionItem->trigger();
+    WriteBytes(folder / "bad.fen", std::string(fen) + "\r\n");
+    Recorded.Chosen = (folder / "bad.fen").string();
+    Form->LoadPositionItem->trigger();
+    EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"The clipboard holds no position: " + std::string(error),
+                                                           "The file " + Recorded.Chosen + " holds no position: " +
+                                                               error}));
+    EXPECT_EQ(Form->Game.Board(), board) << fen;
+    EXPECT_EQ(Form->Game.Rights(), rights) << fen;
+    EXPECT_EQ(Form->PositionFile, "");
+  }
+  fs::remove_all(folder);
+}
+
+// Without an engine, a checkmate or stalemate pasted or loaded shows on the status line
+// as it does after a move.
+TEST_F(MainWindow, APastedOrLoadedEndShowsOnTheStatusLine) {
+  fs::path folder = TestFolder("ends");
+  const std::pair<const char*, std::string> cases[] = {
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", std::string(CHECKMATE_TEXT) + "light wins"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", STALEMATE_TEXT},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", YOUR_MOVE_TEXT},
+  };
+  for (const auto& [fen, status] : cases) {
+    Form->SetStatusText("");
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(fen));
+    Form->PastePositionItem->trigger();
+    EXPECT_EQ(Form->StatusText(), status) << fen;
+    Form->SetStatusText("");
+    WriteBytes(folder / "end.fen", std::string(fen) + "\r\n");
+    Recorded.Chosen = (folder / "end.fen").string();
+    Form->LoadPositionItem->trigger();
+    EXPECT_EQ(Form->StatusText(), status) << fen;
+  }
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
   fs::remove_all(folder);
 }
 
@@ -287,9 +386,10 @@ TEST_F(MainWindow, MessageBoxesShowTextFromFilesAndTheClipboardAsPlainText) {
   Form->PastePositionItem->trigger();
   ASSERT_EQ(boxes.Shown.size(), 2u);
   EXPECT_EQ(boxes.Shown[0].Text, "The file " + Recorded.Chosen +
-                                     " holds no position: expected the placement of a FEN text, found \"" + page + "\"");
-  EXPECT_EQ(boxes.Shown[1].Text, "The clipboard holds no position: expected the placement of a FEN text, found "
-                                 "\"<script>alert(1)</script>\"");
+                                     " holds no position: placement: expected 8 ranks separated by \"/\", found 2 in "
+                                     "\"<h1>HUGE</h1><font\"");
+  EXPECT_EQ(boxes.Shown[1].Text, "The clipboard holds no position: placement: expected 8 ranks separated by \"/\", "
+                                 "found 2 in \"<script>alert(1)</script>\"");
   EXPECT_TRUE(boxes.Shown[0].Plain);
   EXPECT_TRUE(boxes.Shown[1].Plain);
   fs::remove_all(folder);
@@ -372,19 +472,23 @@ TEST_F(MainWindow, ClassicAndArtisticItemsCheckAsTheBoardChanges) {
   EXPECT_TRUE(Form->PlayDarkItem->isChecked());
 }
 
-// The About box, shown by the Help item, closes with Esc in its edit and with OK; its
-// links open their own addresses, and its licence button shows the licence text.
 // The window system shows the main window's title as the program sets it, with the
 // board window's caption while that is maximised: the program's name once, nothing
 // added after it.
 TEST_F(MainWindow, TheTitleNamesTheProgramOnce) {
+#ifndef BRV_WINDOW_SYSTEM_TITLE
+  GTEST_SKIP() << "built without Xlib's headers: the window system's title cannot be read";
+#else
   const std::string expected = "Brovanel 0.1 - [NO CHESS ENGINE LOADED]";
   ASSERT_TRUE(WaitFor([&] { return Form->windowTitle().toStdString() == expected; }))
       << Form->windowTitle().toStdString();
   std::string shown;
   EXPECT_TRUE(WaitFor([&] { return (shown = WindowSystemTitle(Form->winId())) == expected; })) << shown;
+#endif
 }
 
+// The About box, shown by the Help item, closes with Esc in its edit and with OK; its
+// links open their own addresses, and its licence button shows the licence text.
 TEST_F(MainWindow, AboutBoxClosesWithEscAndOkAndOpensItsLinks) {
   std::vector<QUrl> opened;
   SetUrlOpener([&opened](const QUrl& url) {
