@@ -324,6 +324,10 @@ private:
 // A failed write: the engine counts as gone, and the user sees "error 2".
 void ReportEngineWriteError(tloadengine& engine);
 
+// The verdict on `line` for an engine playing `engineSide` on `game`, with no game left
+// behind: a move is judged by TGame::ReadEngineMove.
+TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide);
+
 // Main thread: acts on one chunk as an engine playing `engineSide` with no game left
 // behind: each line judged on the board, then acted on. An engine move (a coordinate
 // move or a castle) that `engineSide` may make now is applied to `game`, `board`
@@ -335,10 +339,6 @@ void ReportEngineWriteError(tloadengine& engine);
 // the status line only; "mates}" is reported and a result goes to the status line.
 // Last the text goes to the log. `board` may be null. The engine object does the same,
 // knowing besides which lines are of a game left.
-// The verdict on `line` for an engine playing `engineSide` on `game`, with no game left
-// behind: a move is judged by TGame::ReadEngineMove.
-TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide);
-
 void HandleEngineChunk(const TEngineChunk& chunk, TGame& game, TSide engineSide, TEngineBoard* board);
 
 // Main thread: the engine has ended, as `text` says. The game is unlocked, and the

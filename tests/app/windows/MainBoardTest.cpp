@@ -1019,7 +1019,7 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   ExpectBoardIsThePosition();
 
   // The piece the user takes slides to X 210 at a steady speed, then is parked.
-  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ b - - 0 1");
+  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ w - - 0 1");
   TBoardPiece& pawn = At(Sq("d5"));
   Drag(Sq("e4"), Sq("d5"));
   ASSERT_EQ(Board->Slides.UserVictim(), &pawn);
