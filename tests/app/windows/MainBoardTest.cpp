@@ -1213,7 +1213,10 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
       StartEngine("expect e2e4\n");
       Drag(Sq("e2"), Sq("e4"));
     }
-    ASSERT_TRUE(Form->Game.EngineThinking()) << c.When;
+    // A result ends the engine's search: the board is unlocked, but the game is over.
+    ASSERT_TRUE(c.GameEnded ? Form->Game.EndFor(Form->Game.SideToMove()) != TGameEnd::None
+                            : Form->Game.EngineThinking())
+        << c.When;
     const QPoint press = c.Piece ? PiecePixel(Sq(c.Piece)) : QPoint(5, 5);
     const TVector camera = Board->Camera->Position().AsVector();
     QTest::mousePress(view, Qt::LeftButton, {}, press);
