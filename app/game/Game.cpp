@@ -1,5 +1,6 @@
 #include "app/game/Game.h"
 
+#include "app/game/EngineProtocol.h"
 #include "base/Dialogs.h"
 
 bool TGame::LoadFen(std::string_view text) {
@@ -20,7 +21,17 @@ TMoveResult TGame::Apply(const TBoardMove& move, TSide side, TMoveEffects* effec
 }
 
 TUserMove TGame::PlayUserMove(const TBoardMove& move, TSide side) {
+  if (side != SideToMove()) return TUserMove{};
   return ::PlayUserMove(FBoard, FRights, move, side);
+}
+
+bool TGame::ReadEngineMove(std::string_view text, TSide side, TBoardMove& move) const {
+  // An engine that lost track of the game, or a faulty one, may name any move: only one
+  // the rules allow on the board, in its turn, is played.
+  TBoardMove named;
+  if (!EngineMoveOfText(text, side, named) || !IsLegal(named, side)) return false;
+  move = named;
+  return true;
 }
 
 bool TGame::IsMate(TSide side) const { return ::IsMate(FBoard, FRights, side); }

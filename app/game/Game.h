@@ -44,11 +44,18 @@ public:
 
   // ApplyGameMove on this game: the move of `side` with the rights following it.
   TMoveResult Apply(const TBoardMove& move, TSide side, TMoveEffects* effects = nullptr);
-  // PlayUserMove on this game: a legal move of `side` is applied, an illegal one
-  // changes nothing.
+  // PlayUserMove on this game: a legal move of `side` is applied, an illegal one or one
+  // out of turn changes nothing.
   TUserMove PlayUserMove(const TBoardMove& move, TSide side);
-  // IsLegalUserMove on this game: whether `side` may make `move` by the rules.
-  bool IsLegal(const TBoardMove& move, TSide side) const { return IsLegalUserMove(FBoard, FRights, move, side); }
+  // The move an engine's move word names ("e7e5", "e7e8q", "O-O", read by
+  // EngineMoveOfText for `side`), when `side` may make it now (IsLegal); false for any
+  // other word. Applied with Apply.
+  bool ReadEngineMove(std::string_view text, TSide side, TBoardMove& move) const;
+  // Whether `side` may make `move` now: it is that side's turn and the rules allow it
+  // (IsLegalMove).
+  bool IsLegal(const TBoardMove& move, TSide side) const {
+    return side == SideToMove() && IsLegalMove(FBoard, FRights, move, side);
+  }
   // True when `side` has no legal move, en passant included: checkmate or stalemate.
   bool IsMate(TSide side) const;
   // Whether the game has ended with `side` to move, and how.

@@ -16,10 +16,25 @@ namespace {
 // Often enough that an engine which reads at once gets its next line at once.
 constexpr std::chrono::milliseconds READ_POLL{5};
 
+// "xboard" to "protover 2".
+constexpr std::size_t OPENING_COMMANDS = 6;
+
 // "The engine has ended: exit code 1", or without the how when it is not known.
 std::string EngineEndedText(const std::string& how) {
   std::string text = ENGINE_ENDED_TEXT;
   return how.empty() ? text.substr(0, text.find(':')) : text + how;
+}
+
+// Acts on `line` as `verdict` says (see HandleEngineChunk); true when it was a refusal
+// that took the user's move back.
+bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide engineSide, TEngineBoard* board);
+
+// Names the engine's `line` that the board could not follow, on the status line and to
+// the user.
+void ReportEngineLine(const std::string& line, TEngineBoard* board) {
+  const std::string report = std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": " + line;
+  if (board) board->ShowEngineStatus(report);
+  Dialogs().ShowMessage(report);
 }
 
 }  // namespace
@@ -69,7 +84,6 @@ std::unique_ptr<tloadengine> tloadengine::Start(const std::string& path, const s
   }
   // The engine's features tell how it takes a position and whether it takes its side.
   engine->FStartupCommands = {"xboard", "new", "random", "post", "hard", "protover 2"};
-  engine->FSideToTell = enginePlaysLight;
   engine->FOnStarted = std::move(onStarted);
   engine->Later(delays.StartWait, [self = engine.get()] { self->StartReader(); });
   return engine;
@@ -94,46 +108,44 @@ void tloadengine::StartReader() {
   tloadengine* self = this;
   FReader = std::make_unique<tsreadengine>(
       FProcess, FDispatch, [self](const TEngineChunk& chunk) { self->HandleChunk(chunk); }, FAlive);
-  Later(FDelays.HandshakeWait, [this] { SendStartupCommand(0); });
+  Later(FDelays.HandshakeWait, [this] { SendStartupCommand(0, false); });
 }
 
-void tloadengine::SendStartupCommand(std::size_t index) {
+void tloadengine::SendStartupCommand(std::size_t index, bool stalled) {
   // An engine that was quit, has ended (the user was told) or failed a write is never
   // ready: the rest of the opening would only say so after the report.
   if (!IsConnected()) return;
   // An engine that plays light is told so once it has said whether it takes "white".
-  if (index == FStartupCommands.size() && FSideToTell) {
-    FSideToTell = false;
-    WhenFeaturesSaid(std::chrono::steady_clock::now(), [this, index] {
+  if (index == OPENING_COMMANDS && FStartupCommands.size() == OPENING_COMMANDS && FEngineSide == TSide::Light) {
+    WhenFeaturesSaid(std::chrono::steady_clock::now(), [this, index, stalled] {
       for (std::string& line : PlayLightCommands()) FStartupCommands.push_back(std::move(line));
-      SendStartupCommand(index);
+      SendStartupCommand(index, stalled);
     });
     return;
   }
-  // The opening commands, then the lines held back meanwhile.
-  if (index < FStartupCommands.size()) {
-    WriteCommand(FStartupCommands[index]);
-  } else {
-    WriteCommand(FHeld.front());
-    FHeld.erase(FHeld.begin());
-  }
+  WriteLine(Classify(FStartupCommands[index]));
   // Each on its own read (see SendCommand), and a pause after: an engine that is still
   // starting may also stall until its next line comes (WatchSilence).
-  if (index + 1 < FStartupCommands.size() || FSideToTell || !FHeld.empty()) {
+  const bool sideToTell = FStartupCommands.size() == OPENING_COMMANDS && FEngineSide == TSide::Light;
+  if (index + 1 < FStartupCommands.size() || sideToTell) {
     // Read, or an engine that reads nothing: the pause, and the next line all the same.
-    WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout,
-             [this, index] { Later(FDelays.LineGap, [this, index] { SendStartupCommand(index + 1); }); });
+    WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout, [this, index, stalled](bool read) {
+      Later(FDelays.LineGap, [this, index, stalled, read] { SendStartupCommand(index + 1, stalled || !read); });
+    });
     return;
   }
-  FReady = true;
+  // The lines sent meanwhile follow, each once the engine read the one before.
+  FLife = TEngineLife::Waking;
+  Pump();
+  if (!IsConnected()) return;
   if (FDelays.SilenceNudge.count() > 0)
-    WatchSilence(std::chrono::steady_clock::now() + FDelays.SilenceNudge, 40);
+    WatchSilence(std::chrono::steady_clock::now() + FDelays.SilenceNudge, 40, stalled);
   else
     Started();
 }
 
 void tloadengine::Started() {
-  FStarted = true;
+  if (FLife == TEngineLife::Waking) FLife = TEngineLife::Ready;
   // Last: it may free this object.
   if (FOnStarted) FOnStarted();
 }
@@ -158,7 +170,7 @@ void tloadengine::WhenFeaturesSaid(std::chrono::steady_clock::time_point since, 
   then();
 }
 
-void tloadengine::WatchSilence(std::chrono::steady_clock::time_point nudgeAt, int nudgesLeft) {
+void tloadengine::WatchSilence(std::chrono::steady_clock::time_point nudgeAt, int nudgesLeft, bool stalled) {
   // Often enough that an engine which answers at once ends the watch at once.
   constexpr std::chrono::milliseconds POLL{20};
   if (!IsConnected()) return;
@@ -171,28 +183,26 @@ void tloadengine::WatchSilence(std::chrono::steady_clock::time_point nudgeAt, in
     // An engine that left an opening line unread for a whole WriteTimeout and has not
     // read the rest either is not one stalled until its next line: it reads nothing,
     // and a reminder would only wait with the others.
-    if (FReadTimedOut && FProcess.UnreadInput() > 0) {
+    if (stalled && FProcess.UnreadInput() > 0) {
       Started();
       return;
     }
     // Harmless to every engine: it has had "post" in its opening already.
-    WriteCommand("post");
+    WriteLine(Classify("post"));
     nudgeAt = now + FDelays.SilenceNudge;
     --nudgesLeft;
   }
-  Later(POLL, [this, nudgeAt, nudgesLeft] { WatchSilence(nudgeAt, nudgesLeft); });
+  Later(POLL, [this, nudgeAt, nudgesLeft, stalled] { WatchSilence(nudgeAt, nudgesLeft, stalled); });
 }
 
-void tloadengine::WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void()> then) {
+void tloadengine::WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> then) {
   if (!IsConnected()) return;
-  if (FProcess.UnreadInput() > 0) {
-    if (std::chrono::steady_clock::now() < deadline) {
-      Later(READ_POLL, [this, deadline, then = std::move(then)]() mutable { WhenRead(deadline, std::move(then)); });
-      return;
-    }
-    FReadTimedOut = true;
+  const bool unread = FProcess.UnreadInput() > 0;
+  if (unread && std::chrono::steady_clock::now() < deadline) {
+    Later(READ_POLL, [this, deadline, then = std::move(then)]() mutable { WhenRead(deadline, std::move(then)); });
+    return;
   }
-  then();
+  then(!unread);
 }
 
 tloadengine::~tloadengine() {
@@ -216,107 +226,158 @@ bool tloadengine::StartEngineProcess(const std::string& path, const std::string&
 
 bool tloadengine::TakesPing() const { return FReader && FReader->Features().Ping == true; }
 
-bool tloadengine::LeaveGame(const std::vector<std::string>& lines, bool searching) {
+bool tloadengine::IsConnected() const {
+  return FLife == TEngineLife::Starting || FLife == TEngineLife::Waking || FLife == TEngineLife::Ready;
+}
+
+void tloadengine::Disconnect() {
+  if (IsConnected()) FLife = TEngineLife::Gone;
+  FQueue.clear();
+}
+
+bool tloadengine::IsSearching() const {
   if (!IsConnected()) return false;
+  if (FPlay == TEnginePlay::Searching) return true;
+  return std::any_of(FQueue.begin(), FQueue.end(), [](const TQueuedLine& line) { return line.StartsSearch; });
+}
+
+tloadengine::TQueuedLine tloadengine::Classify(std::string_view text) {
+  TQueuedLine line{std::string(text)};
+  switch (CommandOfLine(text)) {
+    case TEngineCommand::Go:
+      FForceMode = false;
+      line.StartsSearch = true;
+      break;
+    case TEngineCommand::Force:
+      FForceMode = true;
+      break;
+    case TEngineCommand::New:
+      // A new game: the engine plays dark, and answers light's move.
+      FForceMode = false;
+      break;
+    case TEngineCommand::Move:
+      line.StartsSearch = !FForceMode;
+      break;
+    case TEngineCommand::SetsUpGame:
+    case TEngineCommand::Other:
+      break;
+  }
+  line.OfTheGame = CommandOfLine(text) != TEngineCommand::Other;
+  return line;
+}
+
+bool tloadengine::GateOpen() const {
+  if (FLife != TEngineLife::Waking && FLife != TEngineLife::Ready) return false;
+  switch (FPlay) {
+    case TEnginePlay::AwaitingOwedMove:
+      return false;
+    case TEnginePlay::AwaitingPong:
+      return !FQueue.empty() && FQueue.front().LeavesGame;
+    case TEnginePlay::Idle:
+    case TEnginePlay::Searching:
+      break;
+  }
+  return true;
+}
+
+bool tloadengine::LeaveGame(const std::vector<std::string>& lines) {
+  if (!IsConnected()) return false;
+  // What is still queued for the game left (its moves, "go", a set-up) would play it on.
+  std::erase_if(FQueue, [](const TQueuedLine& line) { return line.OfTheGame; });
   const bool ping = TakesPing();
-  if (!ping && searching && !FGames->OwesMove()) {
-    FGames->MoveOwed();
-    // An engine that dropped its search prints no move: its lines go all the same.
-    Later(FDelays.OwedMoveWait, [this, owing = ++FMovesOwed] {
-      if (owing != FMovesOwed || !FGames->OwesMove()) return;
-      FGames->ForgetOwedMove();
-      SendAfterOwedMove();
-    });
+  if (!ping && FPlay == TEnginePlay::Searching) {
+    FPlay = TEnginePlay::AwaitingOwedMove;
+    FOwedMoveDeadline = std::chrono::steady_clock::now() + FDelays.OwedMoveWait;
+    Later(FDelays.OwedMoveWait, [this] { OwedMoveWaitOver(); });
   }
-  for (const std::string& line : lines) {
-    if (SendCommand(line) == 0) {
-      ReportEngineWriteError(*this);
-      return false;
+  for (const std::string& text : lines) {
+    TQueuedLine line = Classify(text);
+    line.LeavesGame = ping;
+    FQueue.push_back(std::move(line));
+  }
+  if (ping) {
+    FQueue.push_back({"ping " + std::to_string(++FPing), true, false, false});
+    FPlay = TEnginePlay::AwaitingPong;
+  }
+  const std::weak_ptr<int> alive = FAlive;
+  Pump();
+  return alive.lock() && IsConnected();
+}
+
+void tloadengine::OwedMoveWaitOver() {
+  if (FPlay != TEnginePlay::AwaitingOwedMove || std::chrono::steady_clock::now() < FOwedMoveDeadline) return;
+  FPlay = TEnginePlay::Idle;
+  Pump();
+}
+
+TSendResult tloadengine::SendCommand(std::string_view text) {
+  if (!IsConnected()) return TSendResult::Failed;
+  FQueue.push_back(Classify(text));
+  // Alone in the queue, behind an open gate, with the engine done reading: written now.
+  if (FQueue.size() == 1 && GateOpen() && !FReadWaitDeadline && FProcess.UnreadInput() == 0) {
+    const TQueuedLine line = std::move(FQueue.front());
+    FQueue.pop_front();
+    return WriteLine(line) > 0 ? TSendResult::Written : TSendResult::Failed;
+  }
+  Pump();
+  return TSendResult::Queued;
+}
+
+void tloadengine::Pump() {
+  while (!FReadWaitDeadline && !FQueue.empty() && GateOpen()) {
+    if (FProcess.UnreadInput() > 0) {
+      // An engine that reads nothing gets the line all the same, and the write times out.
+      FReadWaitDeadline = std::chrono::steady_clock::now() + FDelays.WriteTimeout;
+      WhenRead(*FReadWaitDeadline, [this](bool) {
+        FReadWaitDeadline.reset();
+        if (FQueue.empty() || !GateOpen()) return;
+        const TQueuedLine line = std::move(FQueue.front());
+        FQueue.pop_front();
+        if (WriteLine(line) == 0) {
+          // Last: the message box may free this object.
+          ReportEngineWriteError(*this);
+          return;
+        }
+        Pump();
+      });
+      return;
     }
-  }
-  if (!ping) return true;
-  if (SendCommand("ping " + std::to_string(++FLastPing)) == 0) {
-    ReportEngineWriteError(*this);
-    return false;
-  }
-  FGames->PingSent(FLastPing);
-  return true;
-}
-
-bool tloadengine::SendAfterOwedMove() {
-  // An engine that is gone has been reported already.
-  if (!IsConnected()) FAfterOwedMove.clear();
-  while (!FAfterOwedMove.empty()) {
-    const std::string line = std::move(FAfterOwedMove.front());
-    FAfterOwedMove.pop_front();
-    if (SendCommand(line) == 0) {
-      FAfterOwedMove.clear();
-      // Last: the message box may free this object.
-      ReportEngineWriteError(*this);
-      return false;
-    }
-  }
-  return true;
-}
-
-std::size_t tloadengine::SendCommand(std::string_view text) {
-  if (!IsConnected()) return 0;
-  // Until the move owed from the game left has come, the engine would take these lines
-  // as the game's it is still searching in.
-  if (FGames->OwesMove()) {
-    FAfterOwedMove.emplace_back(text);
-    return text.size() + 1;
-  }
-  if (!FReady) {
-    FHeld.emplace_back(text);
-    return text.size() + 1;
-  }
-  if (FWaiting.empty() && FProcess.UnreadInput() == 0) return WriteCommand(text);
-  FWaiting.emplace_back(text);
-  if (FWaiting.size() == 1) SendWaitingLines();
-  return text.size() + 1;
-}
-
-void tloadengine::SendWaitingLines() {
-  // An engine that reads nothing gets the line all the same, and the write times out.
-  WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout, [this] {
-    const std::string line = std::move(FWaiting.front());
-    FWaiting.pop_front();
-    if (WriteCommand(line) == 0) {
-      FWaiting.clear();
-      // Last: the message box may free this object.
+    const TQueuedLine line = std::move(FQueue.front());
+    FQueue.pop_front();
+    if (WriteLine(line) == 0) {
       ReportEngineWriteError(*this);
       return;
     }
-    if (!FWaiting.empty()) SendWaitingLines();
-  });
+  }
 }
 
-std::size_t tloadengine::WriteCommand(std::string_view text) {
+std::size_t tloadengine::WriteLine(const TQueuedLine& line) {
   if (!IsConnected()) return 0;
-  std::string line(text);
-  line += '\n';
-  if (!FProcess.WriteInput(line, FDelays.WriteTimeout)) return 0;
-  if (FBoard) FBoard->AppendSentCommand(std::string(text));
-  return line.size();
+  std::string bytes = line.Text + '\n';
+  if (!FProcess.WriteInput(bytes, FDelays.WriteTimeout)) return 0;
+  if (line.StartsSearch && FPlay == TEnginePlay::Idle) FPlay = TEnginePlay::Searching;
+  if (FBoard) FBoard->AppendSentCommand(line.Text);
+  return bytes.size();
 }
 
 bool tloadengine::Quit() {
-  if (FQuit) return false;
-  if (IsConnected()) WriteCommand("quit");
-  FQuit = true;
+  if (FLife == TEngineLife::Quitting) return false;
+  if (IsConnected()) WriteLine(Classify("quit"));
+  FLife = TEngineLife::Quitting;
+  FQueue.clear();
   if (FProcess.WaitForExit(FDelays.QuitWait)) return true;
   FProcess.Stop(FDelays.TerminateWait);
   return false;
 }
 
 void tloadengine::BeginQuit(std::function<void()> onDone) {
-  if (FQuit) {
+  if (FLife == TEngineLife::Quitting) {
     if (onDone) onDone();
     return;
   }
-  if (IsConnected()) WriteCommand("quit");
-  FQuit = true;
+  if (IsConnected()) WriteLine(Classify("quit"));
+  FLife = TEngineLife::Quitting;
+  FQueue.clear();
   FOnQuitDone = std::move(onDone);
   PollQuit(std::chrono::steady_clock::now() + FDelays.QuitWait, 0);
 }
@@ -345,13 +406,12 @@ void tloadengine::PollQuit(std::chrono::steady_clock::time_point deadline, int p
 void tloadengine::HandleChunk(const TEngineChunk& chunk) {
   // An engine being quit has nothing more to say to the game or the log: its farewell
   // and a late move belong to no game, and the quit itself waits for its end.
-  if (FQuit) {
-    FOutputEnded = FOutputEnded || chunk.Ended;
-    return;
-  }
+  if (FLife == TEngineLife::Quitting) return;
   std::string endedText;
   if (chunk.Ended) {
-    FOutputEnded = true;
+    FLife = TEngineLife::Gone;
+    FPlay = TEnginePlay::Idle;
+    FQueue.clear();
     // An engine whose output has ended is of no more use: it is reaped rather than left
     // a zombie until it is unloaded, and stopped if it goes on running.
     bool exited = FProcess.WaitForExit(FDelays.QuitWait);
@@ -359,21 +419,152 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
     // The user learns that it ended and how.
     endedText = exited ? EngineEndedText(FProcess.ExitText()) : ENGINE_STOPPED_TEXT;
   }
-  // Last, and without touching this object afterwards unless it is still alive: a
-  // message box may run a nested event loop in which the engine object is freed.
+  // A message box may run a nested event loop in which this object is freed: after each
+  // line acted on, it is touched only while it lives.
   TGame& game = FGame;
   TEngineBoard* board = FBoard;
-  const std::shared_ptr<TEngineGames> games = FGames;
   const std::weak_ptr<int> alive = FAlive;
+  std::vector<std::string> notes;
   try {
-    // What the engine says of a game the user has left goes to the log only.
-    HandleEngineChunk(chunk, game, FEngineSide, board, games.get());
-    // Once a move owed from there has come, the lines that waited for it go.
-    if (alive.lock() && !games->OwesMove() && !FAfterOwedMove.empty()) SendAfterOwedMove();
+    // The lines after an owed move in the same read are of the game left too.
+    bool restOfGameLeft = false;
+    for (const TEngineLine& line : chunk.Found) {
+      if (!alive.lock()) break;
+      const TLineVerdict verdict = Judge(line, restOfGameLeft);
+      if (verdict == TLineVerdict::OfGameLeft) {
+        notes.push_back("[dropped, of the game left: " + line.Line + "]");
+        if (FPlay == TEnginePlay::AwaitingOwedMove && (line.HasMove || !line.Result.empty())) {
+          FPlay = TEnginePlay::Idle;
+          restOfGameLeft = true;
+        }
+        continue;
+      }
+      if (verdict == TLineVerdict::Pong) {
+        FPlay = TEnginePlay::Idle;
+        continue;
+      }
+      const TEnginePlay play = FPlay;
+      // No more answer is owed once a move, a result or a refusal of it has come.
+      if (verdict == TLineVerdict::Move || verdict == TLineVerdict::RefusedMove ||
+          verdict == TLineVerdict::Result) {
+        if (FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
+        FRefusedMoves = verdict == TLineVerdict::RefusedMove ? FRefusedMoves + 1 : 0;
+      }
+      // A resignation or a result instead of a move: the board is the user's again.
+      if (verdict == TLineVerdict::Result && play == TEnginePlay::Searching && !line.HasMove)
+        game.SetEngineThinking(false);
+      const bool userMoveTakenBack = ActOnLine(line, verdict, game, FEngineSide, board);
+      if (!alive.lock()) break;
+      if (userMoveTakenBack && FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
+      if (verdict == TLineVerdict::RefusedMove) BringBackToBoard();
+    }
+    if (alive.lock()) Pump();
+    if (board) {
+      if (!chunk.Text.empty()) board->AppendEngineOutput(chunk.Text);
+      for (const std::string& note : notes) board->AppendEngineNote(note);
+    }
     if (!endedText.empty()) ReportEngineEnded(endedText, game, board);
   } catch (const std::exception& error) {
     Dialogs().ShowMessage(error.what());
   }
+}
+
+TLineVerdict tloadengine::Judge(const TEngineLine& line, bool restOfGameLeft) const {
+  // Only the pong of the last ping says that the lines before it were read: one of an
+  // earlier ping, or of a "ping" typed on the engine page, comes before.
+  if (line.Pong) return FPlay == TEnginePlay::AwaitingPong && *line.Pong == FPing ? TLineVerdict::Pong : TLineVerdict::Nothing;
+  if (line.SaysOfItsGame() && (restOfGameLeft || FPlay == TEnginePlay::AwaitingPong ||
+                               FPlay == TEnginePlay::AwaitingOwedMove))
+    return TLineVerdict::OfGameLeft;
+  return JudgeOnBoard(line, FGame, FEngineSide);
+}
+
+void tloadengine::BringBackToBoard() {
+  if (!IsConnected()) return;
+  if (FRefusedMoves > MAX_REFUSED_MOVES) {
+    // It names moves the board does not have, whatever it is given: it plays no more.
+    LeaveGame({"force"});
+    FGame.SetEngineThinking(false);
+    if (FBoard) FBoard->ShowEngineStatus(ENGINE_LOST_TRACK_TEXT);
+    return;
+  }
+  // The engine believes its move was made: it gets the board's position, and plays on
+  // from there when it is to move.
+  if (!LeaveGame(FGame.EngineCommands(EditsPositions()))) return;
+  if (FGame.SideToMove() != FEngineSide) return;
+  const TSendResult sent = SendCommand("go");
+  if (sent == TSendResult::Failed) {
+    ReportEngineWriteError(*this);
+    return;
+  }
+  FGame.SetEngineThinking(true);
+}
+
+TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide) {
+  if (line.HasMove) {
+    TBoardMove move;
+    return game.ReadEngineMove(line.MoveText, engineSide, move) ? TLineVerdict::Move : TLineVerdict::RefusedMove;
+  }
+  if (line.Mates || !line.Result.empty()) return TLineVerdict::Result;
+  if (line.Illegal) return TLineVerdict::Refusal;
+  return TLineVerdict::Nothing;
+}
+
+namespace {
+
+bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide engineSide, TEngineBoard* board) {
+  switch (verdict) {
+    case TLineVerdict::Move: {
+      if (board) board->EngineMoveArrived();
+      TBoardMove move;
+      TMoveEffects effects;
+      game.ReadEngineMove(line.MoveText, engineSide, move);
+      game.Apply(move, engineSide, &effects);
+      if (board) board->StartEngineMoveAnimation(move, effects);
+      // The user's side is to move now.
+      ReportGameEnd(game, OtherSide(engineSide), USER_MATED_TEXT);
+      if (line.Mates) Dialogs().ShowMessage(ENGINE_MATES_TEXT);
+      return false;
+    }
+    case TLineVerdict::RefusedMove:
+      if (board) board->EngineMoveArrived();
+      // No answer is coming: the board is the user's again, in the position it had.
+      game.SetEngineThinking(false);
+      ReportEngineLine(line.Line, board);
+      return false;
+    case TLineVerdict::Result:
+      if (line.Mates) Dialogs().ShowMessage(ENGINE_MATES_TEXT);
+      if (board && !line.Result.empty()) board->ShowEngineStatus(line.Result);
+      return false;
+    case TLineVerdict::Refusal:
+      // Its refusal of the user's move takes that move back; one of another line, such
+      // as a command typed on the engine page, changes nothing but is shown.
+      if (!board) return false;
+      if (board->TakeBackUserMove(line.Line)) {
+        ReportEngineLine(line.Line, board);
+        return true;
+      }
+      board->ShowEngineNotice(line.Line);
+      return false;
+    case TLineVerdict::Nothing:
+    case TLineVerdict::Pong:
+    case TLineVerdict::OfGameLeft:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void HandleEngineChunk(const TEngineChunk& chunk, TGame& game, TSide engineSide, TEngineBoard* board) {
+  for (const TEngineLine& line : chunk.Found) ActOnLine(line, JudgeOnBoard(line, game, engineSide), game, engineSide, board);
+  if (board && !chunk.Text.empty()) board->AppendEngineOutput(chunk.Text);
+}
+
+void ReportEngineEnded(const std::string& text, TGame& game, TEngineBoard* board) {
+  game.SetEngineThinking(false);
+  if (board) board->ShowEngineStatus(text);
+  Dialogs().ShowMessage(text);
 }
 
 void ReportEngineWriteError(tloadengine& engine) {

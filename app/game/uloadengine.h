@@ -1,17 +1,20 @@
 #pragma once
 // The engine object: one Winboard engine started as a child process with its standard
-// streams on pipes, its reader thread, the opening commands, and one command line at a
-// time written to it afterwards.
+// streams on pipes, its reader thread, and the conversation with it: the engine's life
+// and the game it plays (two states), the one queue of lines to send, and each line
+// the engine says judged once and acted on, on the game and the board.
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/game/Game.h"
 #include "app/game/Side.h"
 #include "app/game/ureadengine.h"
 #include "platform/ChildProcess.h"
@@ -46,6 +49,81 @@ inline constexpr char ENGINE_WRITE_ERROR_TEXT[] = "error 2";
 inline constexpr char ENGINE_ENDED_TEXT[] = "The engine has ended: ";
 // The message of an engine that closed its output but went on running.
 inline constexpr char ENGINE_STOPPED_TEXT[] = "The engine closed its output and was stopped";
+
+// What the board window offers the engine front end; called on the main thread only.
+class TEngineBoard {
+public:
+  virtual ~TEngineBoard() = default;
+  // Starts sliding the engine's piece, and with it the rook of a castle and the pawn
+  // taken en passant as `effects` name them; the position already holds the move.
+  virtual void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) = 0;
+  // The engine's output for the received-text log, piece by piece in the order read. A
+  // piece may end inside a line that the next piece goes on with; a flood comes thinned
+  // (TEngineLog).
+  virtual void AppendEngineOutput(const std::string& text) = 0;
+  // A line sent to the engine, without its line feed, for the sent-text log.
+  virtual void AppendSentCommand(const std::string& text) = 0;
+  // A line of our own for the received-text log, after the engine's output so far: what
+  // was done with a line of the engine's, such as a move dropped as the game's it left.
+  virtual void AppendEngineNote(const std::string& text) = 0;
+  // Puts `text` on the main window's status line in place of "Thinking...", where it
+  // stays until the game changes: the engine's result or resignation in its own words,
+  // a move of the engine's that could not be applied, or how the engine ended.
+  virtual void ShowEngineStatus(const std::string& text) = 0;
+  // Puts `text` on the status line until the game's state next changes: the engine's
+  // refusal of a line that was not the user's move.
+  virtual void ShowEngineNotice(const std::string& text) = 0;
+  // The engine refused a move in the line `refusal`. When the move it names is the
+  // user's move that waits for the engine's answer, the board goes back to the position
+  // before that move, is the user's again, and true is returned; else nothing changes.
+  virtual bool TakeBackUserMove([[maybe_unused]] const std::string& refusal) { return false; }
+  // The engine's move has come and is about to be checked and applied: the user's move
+  // that it answers stands.
+  virtual void EngineMoveArrived() {}
+};
+
+// The messages the reader shows.
+inline constexpr char USER_MATED_TEXT[] = "mate3";
+inline constexpr char ENGINE_MATES_TEXT[] = "Mate4";
+inline constexpr char ILLEGAL_ENGINE_MOVE_TEXT[] = "Illegal move from host engine";
+
+// The message of an engine that keeps naming moves the board refuses.
+inline constexpr char ENGINE_LOST_TRACK_TEXT[] =
+    "The engine has lost track of the game; New Match or a position starts a new one";
+
+// The engine's life.
+enum class TEngineLife {
+  Starting,  // the process runs; the opening commands are being sent
+  Waking,    // the opening is sent; the engine has not spoken yet (WatchSilence)
+  Ready,     // started: the board plays with it
+  Quitting,  // "quit" was sent: nothing it says reaches the game or the log
+  Gone       // its output ended, or a write failed: nothing more is sent
+};
+
+// The game the engine plays, as far as the lines written and read tell.
+enum class TEnginePlay {
+  Idle,             // not searching: it waits for the other side's move, or is in force mode
+  Searching,        // "go", or a move outside force mode, was written: its answer is owed
+  AwaitingPong,     // a game was left: what it says of a game is of the one left until
+                    // "pong N" answers the last "ping N"
+  AwaitingOwedMove  // a game was left while an engine without ping searched: the move
+                    // of that search is awaited, and dropped
+};
+
+// What one line of the engine's output is to the game on the board: judged once, then
+// acted on.
+enum class TLineVerdict {
+  Nothing,      // says nothing of the game (features, thinking, a pong not awaited)
+  Pong,         // the pong awaited: the lines of the game left are all in
+  OfGameLeft,   // a move, result or resignation of a game left: dropped, noted in the log
+  Move,         // a move that the engine's side may make now: applied
+  RefusedMove,  // a move out of turn or against the rules: not applied, reported
+  Result,       // a result or a resignation: shown
+  Refusal       // the engine refused a line of ours, the user's move or another
+};
+
+// How SendCommand dealt with a line.
+enum class TSendResult { Written, Queued, Failed };
 
 // Runs `work` on the main thread once `delay` has passed: the program uses a
 // single-shot timer of its event loop, Create a plain wait.
@@ -85,34 +163,43 @@ public:
   tloadengine(const tloadengine&) = delete;
   tloadengine& operator=(const tloadengine&) = delete;
 
-  // Writes `text` and a line feed to the engine, whole, and echoes `text` to the board.
-  // Returns the bytes written, or 0 (nothing echoed) when the engine is gone or the
-  // write failed. Before the opening commands are all sent the line is held back, and
-  // while the engine has not read the line before it waits for that read; either way
-  // its length with the line feed is returned, and a failed write of a waiting line is
-  // reported (ReportEngineWriteError).
+  // Sends `text` and a line feed to the engine, whole, and echoes `text` to the board
+  // once written. Lines go in order, through one queue whose gate the engine's state
+  // opens: not before the opening commands are sent, not while an owed move is awaited,
+  // and while a pong is awaited only the lines that leave the game. Written: it went
+  // now; Queued: it waits its turn (a failed write then is reported,
+  // ReportEngineWriteError); Failed: the engine is gone or the write failed now.
   //
   // Each line reaches the engine on a read of its own: gnuchess's engine thread replaces
   // the buffer of its input when it starts, and so drops whatever else its input thread
   // had read ahead when that start comes late.
-  std::size_t SendCommand(std::string_view text);
+  TSendResult SendCommand(std::string_view text);
 
   // Leaves the game the engine plays for another: sends `lines`, those that end its game
   // and set up the next ("force" and "new", or a position's set-up), after which nothing
-  // the engine says of the game it left reaches the game on the board (TEngineGames).
-  // An engine whose features say "ping=1" is sent "ping N" after them. For one without
-  // ping that may be `searching` for a move in the game it leaves, the lines, and every
-  // line sent after them, wait until the move of that search has come (it is dropped),
-  // or OwedMoveWait has passed. False when a write failed (reported).
-  bool LeaveGame(const std::vector<std::string>& lines, bool searching);
+  // the engine says of the game it left reaches the game on the board. Lines still
+  // queued for the game left are dropped. An engine whose features say "ping=1" is sent
+  // "ping N" after them, and what it says of a game before "pong N" is dropped. One
+  // without ping that is searching owes that search's move: the lines wait until it has
+  // come (it is dropped, and the rest of its read with it), a result or resignation
+  // came instead, or OwedMoveWait has passed. False when the engine is gone.
+  bool LeaveGame(const std::vector<std::string>& lines);
   // True when the engine's features say "ping=1".
   bool TakesPing() const;
 
-  // True once the opening commands, and the lines held back meanwhile, are sent.
-  bool IsReady() const { return FReady; }
+  TEngineLife Life() const { return FLife; }
+  TEnginePlay Play() const { return FPlay; }
+  // True once the opening commands are sent.
+  bool IsReady() const { return FLife == TEngineLife::Waking || FLife == TEngineLife::Ready; }
   // True once the engine has started (see Start): an engine that is still starting
   // may not answer yet.
-  bool HasStarted() const { return FStarted; }
+  bool HasStarted() const { return FLife == TEngineLife::Ready; }
+  // True while the engine searches for a move of the game on the board, or will once
+  // the lines queued are written ("go" behind a pong): the board's "Thinking...".
+  bool IsSearching() const;
+  // True when the lines sent so far leave the engine in force mode, where the user's
+  // move must be followed by "go" for it to answer.
+  bool InForceMode() const { return FForceMode; }
   // True when the engine's features say "setboard=0": positions go to it in edit mode.
   bool EditsPositions() const;
   // What makes the engine play light from a new game: "white" and "go", or "go" alone
@@ -133,48 +220,73 @@ public:
 
   // False once the engine's output has ended, it was quit, or Disconnect was called;
   // SendCommand then sends nothing.
-  bool IsConnected() const { return !FOutputEnded && !FQuit && !FDisconnected; }
+  bool IsConnected() const;
   // Counts the engine as gone from now on (after a failed write).
-  void Disconnect() { FDisconnected = true; }
+  void Disconnect();
 
   // The side the engine plays.
   TSide EngineSide() const { return FEngineSide; }
   pid_t ProcessId() const { return FProcess.Pid(); }
 
 private:
+  // A line to send, with what writing it does to the engine's game.
+  struct TQueuedLine {
+    std::string Text;
+    bool LeavesGame = false;    // passes the gate while a pong is awaited
+    bool StartsSearch = false;  // "go", or a move outside force mode
+    bool OfTheGame = false;     // a move, "go" or a set-up: dropped when the game is left
+  };
+  // How many engine moves the board may refuse in a row, each followed by the board's
+  // position given anew, before the game is ended.
+  static constexpr int MAX_REFUSED_MOVES = 3;
+
   tloadengine(TGame& game, TEngineBoard* board, bool enginePlaysLight, TDispatcher dispatch, TScheduler schedule,
               const TEngineDelays& delays);
   bool StartEngineProcess(const std::string& path, const std::string& parameters);
   // Runs `work` after `delay`, unless this object has been freed by then.
   void Later(std::chrono::milliseconds delay, std::function<void()> work);
   void StartReader();
-  // Sends the opening command `index` and schedules the next, or ends the start-up.
-  void SendStartupCommand(std::size_t index);
+  // Sends the opening command `index` and schedules the next, or ends the opening.
+  // `stalled`: an opening line was left unread until its wait ran out.
+  void SendStartupCommand(std::size_t index, bool stalled);
   // Runs `then` once the engine has said all its features, or at the deadline that its
   // features so far give, counted from `since`, unless the engine is gone by then.
   void WhenFeaturesSaid(std::chrono::steady_clock::time_point since, std::function<void()> then);
   // The engine has started: runs the start's last step.
   void Started();
-  // Runs `then` once the engine has read all it was sent, or at `deadline` (an engine
-  // that reads nothing), unless the engine is gone by then.
-  void WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void()> then);
+  // Runs `then(read)` once the engine has read all it was sent (true), or at `deadline`
+  // (false: an engine that reads nothing), unless the engine is gone by then.
+  void WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> then);
   // While the engine has said nothing, "post" goes again at `nudgeAt` and after each
   // SilenceNudge, at most `nudgesLeft` times; none goes to an engine that reads nothing.
   // Every engine prints something once it has had its opening commands, but one that
   // runs threads can stall at its start until more input arrives: gnuchess's input
   // thread can hold its input stream, waiting for a line, while the engine thread waits
   // for that stream; the next line frees it, though not always the first one.
-  void WatchSilence(std::chrono::steady_clock::time_point nudgeAt, int nudgesLeft);
-  // Writes the waiting lines one by one, each once the engine has read the one before.
-  void SendWaitingLines();
-  // Sends a line without holding it back.
-  std::size_t WriteCommand(std::string_view text);
+  void WatchSilence(std::chrono::steady_clock::time_point nudgeAt, int nudgesLeft, bool stalled);
+  // `text` as a line to send, and the engine's mode after it.
+  TQueuedLine Classify(std::string_view text);
+  // Whether the queue's first line may go now.
+  bool GateOpen() const;
+  // Writes the queued lines the gate lets through, each once the engine has read the
+  // one before (or its wait ran out). A failed write is reported.
+  void Pump();
+  // Writes a line without the queue; the engine's game follows it. The bytes written,
+  // or 0.
+  std::size_t WriteLine(const TQueuedLine& line);
   // One look whether the quit engine has gone; `phase` 0 waits for it to end by itself,
   // 1 for it to end after "terminate".
   void PollQuit(std::chrono::steady_clock::time_point deadline, int phase);
   void HandleChunk(const TEngineChunk& chunk);
-  // Sends the lines that waited for an owed move. False when a write failed (reported).
-  bool SendAfterOwedMove();
+  // The verdict on `line` from the engine's state; `restOfGameLeft`: an owed move came
+  // earlier in the same read.
+  TLineVerdict Judge(const TEngineLine& line, bool restOfGameLeft) const;
+  // The wait for an owed move has run out, unless another began since.
+  void OwedMoveWaitOver();
+  // After a refused move: the engine gets the board's position anew (and "go" when it is
+  // to move); after MAX_REFUSED_MOVES in a row it is stopped in force mode instead and the
+  // user is told the game cannot go on.
+  void BringBackToBoard();
 
   TGame& FGame;
   TEngineBoard* FBoard;
@@ -187,28 +299,48 @@ private:
   // engine object still exists when the main thread gets round to it.
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
   std::unique_ptr<tsreadengine> FReader;
+  // The opening; an engine that plays light gets its side appended once its features
+  // are in.
   std::vector<std::string> FStartupCommands;
-  // The engine plays light: "white" and "go" follow the opening once its features are in.
-  bool FSideToTell = false;
-  std::vector<std::string> FHeld;  // lines sent before the opening commands were
-  std::deque<std::string> FWaiting;  // lines sent since, waiting for the engine's read
-  // Which of the engine's lines are of a game left: shared with the handling of a chunk,
-  // which a message box may outlast this object in. Then the last ping sent, the lines
-  // that wait for an owed move, and how many times a move was owed.
-  std::shared_ptr<TEngineGames> FGames = std::make_shared<TEngineGames>();
-  long long FLastPing = 0;
-  std::deque<std::string> FAfterOwedMove;
-  int FMovesOwed = 0;
+  TEngineLife FLife = TEngineLife::Starting;
+  TEnginePlay FPlay = TEnginePlay::Idle;
+  // The last "ping N" sent: while FPlay is AwaitingPong, its pong is awaited.
+  long long FPing = 0;
+  // When the wait for an owed move ends: an engine that dropped its search prints none.
+  std::chrono::steady_clock::time_point FOwedMoveDeadline;
+  // The engine's mode as the lines queued leave it.
+  bool FForceMode = false;
+  // The one queue of lines to send, behind the gate (GateOpen).
+  std::deque<TQueuedLine> FQueue;
+  // While the queue's first line waits for the engine to read the line before it: when
+  // that wait ends.
+  std::optional<std::chrono::steady_clock::time_point> FReadWaitDeadline;
+  // Engine moves the board refused in a row.
+  int FRefusedMoves = 0;
   std::function<void()> FOnStarted;
   std::function<void()> FOnQuitDone;
-  bool FReady = false;
-  bool FStarted = false;
-  // A line was left unread until its wait for the read ran out (WhenRead).
-  bool FReadTimedOut = false;
-  bool FOutputEnded = false;
-  bool FQuit = false;
-  bool FDisconnected = false;
 };
 
 // A failed write: the engine counts as gone, and the user sees "error 2".
 void ReportEngineWriteError(tloadengine& engine);
+
+// The verdict on `line` for an engine playing `engineSide` on `game`, with no game left
+// behind: a move is judged by TGame::ReadEngineMove.
+TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide);
+
+// Main thread: acts on one chunk as an engine playing `engineSide` with no game left
+// behind: each line judged on the board, then acted on. An engine move (a coordinate
+// move or a castle) that `engineSide` may make now is applied to `game`, `board`
+// animates it with what it did besides (TMoveEffects), and the user's side is tested
+// for mate. A move out of turn or against the rules changes nothing: it is reported
+// with the engine's line, to the user and on the status line, and the game is
+// unlocked. A refusal of the user's move takes that move back
+// (TEngineBoard::TakeBackUserMove) and is reported; a refusal of another line goes to
+// the status line only; "mates}" is reported and a result goes to the status line.
+// Last the text goes to the log. `board` may be null. The engine object does the same,
+// knowing besides which lines are of a game left.
+void HandleEngineChunk(const TEngineChunk& chunk, TGame& game, TSide engineSide, TEngineBoard* board);
+
+// Main thread: the engine has ended, as `text` says. The game is unlocked, and the
+// text goes to the status line and to the user. `board` may be null.
+void ReportEngineEnded(const std::string& text, TGame& game, TEngineBoard* board);

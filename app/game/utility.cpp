@@ -591,7 +591,7 @@ std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& right
   return std::string();
 }
 
-bool IsLegalUserMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side) {
+bool IsLegalMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side) {
   if (!AllOnBoard(move)) return false;
   int from = SquareOf(move.From);
   int to = SquareOf(move.To);
@@ -612,7 +612,7 @@ bool IsLegalUserMove(const TBitBoards& board, const TGameRights& rights, const T
 
 TUserMove PlayUserMove(TBitBoards& board, TGameRights& rights, const TBoardMove& move, TSide side) {
   TUserMove played;
-  if (!IsLegalUserMove(board, rights, move, side)) return played;
+  if (!IsLegalMove(board, rights, move, side)) return played;
   TBoardMove applied = move;
   int mover = PieceCodeOnSquare(board, SquareOf(move.From));
   bool promotes = IsPawn(mover) && move.To.Row == (SideOfPiece(mover) == TSide::Light ? 8 : 1);
@@ -633,7 +633,7 @@ bool IsMate(const TBitBoards& board, const TGameRights& rights, TSide side) {
   for (int fromCol : {target.Col - 1, target.Col + 1}) {
     const TBoardMove capture{{fromRow, fromCol}, target};
     if (capture.From.OnBoard() && PieceOfSide(board, side, SquareOf(capture.From)) == DARK_PAWN + SideIndex(side) &&
-        IsLegalUserMove(board, rights, capture, side))
+        IsLegalMove(board, rights, capture, side))
       return false;
   }
   return true;

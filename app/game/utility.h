@@ -132,8 +132,9 @@ std::vector<std::string> EnginePositionCommands(const TBitBoards& board, const T
 // castling rights nor the last move, with a castle allowed only while its right holds,
 // and a pawn's diagonal step onto the en passant square judged as the same capture on a
 // copy where the passed pawn stands on that square (the position after it is the same).
-// A move onto a king is never legal.
-bool IsLegalUserMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side);
+// A move onto a king is never legal. The one check for the user's moves and the
+// engine's alike; whose turn it is, the game judges (TGame::IsLegal).
+bool IsLegalMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side);
 
 // What the user's move did.
 struct TUserMove {
@@ -143,7 +144,7 @@ struct TUserMove {
 };
 
 // The user asks to move `side`'s piece from one square to another: the board window's
-// entry point for a drop. A legal move (IsLegalUserMove) is applied with its rights
+// entry point for a drop. A legal move (IsLegalMove) is applied with its rights
 // (ApplyGameMove); a pawn reaching the last rank becomes the piece `move` names, or a
 // queen. An illegal one changes nothing.
 TUserMove PlayUserMove(TBitBoards& board, TGameRights& rights, const TBoardMove& move, TSide side);

@@ -256,7 +256,7 @@ std::string TFormOpengl::GameStateText() const {
     case TGameEnd::None:
       break;
   }
-  return Game.EngineThinking() ? THINKING_TEXT : YOUR_MOVE_TEXT;
+  return EngineObj && EngineObj->IsSearching() ? THINKING_TEXT : YOUR_MOVE_TEXT;
 }
 
 void TFormOpengl::ShowGameState() {

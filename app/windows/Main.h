@@ -95,6 +95,11 @@ inline constexpr char CHECKMATE_TEXT[] = "Checkmate: ";
 inline constexpr char ILLEGAL_MOVE_TEXT[] = "no";
 inline constexpr char OTHER_SIDE_TEXT[] = "You are playing with other side.";
 inline constexpr char USER_MATES_TEXT[] = "mate2";
+// Before a line typed on the engine page that is not sent: the engine's game would no
+// longer be the board's.
+inline constexpr char GAME_COMMAND_REFUSED_TEXT[] =
+    "Not sent: it would change the engine's game behind the board. Play on the board, or use New Match or a "
+    "position, for: ";
 // Before the name of a look file named on the command line that is not there.
 inline constexpr char START_LOOK_NOT_FOUND_TEXT[] = "Look file not found: ";
 
@@ -258,19 +263,16 @@ public:
   void SavePosition();
   void NewMatch();
   // A position loaded or pasted as a whole goes to a loaded engine
-  // (EnginePositionCommands), which leaves the game it played (tloadengine::LeaveGame:
-  // it may still be searching there while the board is locked, or when `searching`).
+  // (EnginePositionCommands), which leaves the game it played (tloadengine::LeaveGame).
   // When the engine's side is to move the engine is told to play ("go") and the board is
   // locked; else the board is the user's and the engine plays from the user's next move
   // on. Without an engine nothing changes.
-  void GivePositionToEngine(bool searching = false);
+  void GivePositionToEngine();
   // The user's move to the engine, followed by "go" when the engine waits in force mode
   // for the user's first move after a position was given to it. False (reported) when
   // a write failed, and without an engine. The position before the move, `before` and
   // `rightsBefore`, is kept until the engine answers: a refusal takes the move back.
   bool SendUserMove(const std::string& text, const TBitBoards& before, const TGameRights& rightsBefore);
-  // The engine was given a position with the user to move and waits in force mode.
-  bool EngineAwaitsGo = false;
   // Connects the look, position and New Match buttons to their handlers.
   void ConnectToolButtons();
 
@@ -286,7 +288,9 @@ public:
   // quits the engine and lets the user choose a side again.
   void LoadSelectedEngine();
   void UnloadEngine();
-  // The command line's text to the engine, kept in its history.
+  // The command line's text to the engine, kept in its history. A line that would change
+  // the engine's game behind the board (a move, "undo", "go", "new", a set-up...) is
+  // refused with a message: the board, New Match and the positions do that.
   void SendCommandLine();
   // Every second while an engine is loaded: an engine whose output ended is unloaded.
   void WatchEngine();
@@ -301,7 +305,8 @@ public:
   bool IsEngineLoaded() const { return EngineObj != nullptr; }
   // Engines that were quit and have not ended yet.
   std::size_t QuittingEngines() const { return FQuitting.size(); }
-  std::size_t SendToEngine(const std::string& text);
+  // The line to a loaded engine as it is; false without one or when the write failed.
+  bool SendToEngine(const std::string& text);
 
   // The engine front end's board.
   void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) override;

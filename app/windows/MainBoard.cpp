@@ -47,6 +47,13 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
     }
     piece = nullptr;
   }
+  // Once the game has ended no piece of the user's comes along, and the status line
+  // keeps saying how it ended.
+  if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide &&
+      Game.EndFor(Game.SideToMove()) != TGameEnd::None) {
+    Drag.Refused = true;
+    return;
+  }
   // Whatever is not held, the drag turns the camera from here.
   if (!piece || piece->Row < 0) {
     Drag.StartOrbit(x, y);

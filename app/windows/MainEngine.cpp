@@ -300,7 +300,6 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
   }
   FGameBeforeEngine = TGameKept{Game.Board(), Game.Rights()};
   Game.LoadFen(START_POSITION_FEN);
-  EngineAwaitsGo = false;
   if (Owner) Owner->RefreshBoard();
   if (Owner) Owner->SetStatusText(newGame ? std::string(ENGINE_STARTING_TEXT) + " " + ENGINE_NEW_GAME_TEXT
                                           : ENGINE_STARTING_TEXT);
@@ -369,6 +368,11 @@ void TFormOpengl::UnloadEngine() {
   QuitEngine();
   EnginePathLabel->clear();
   SetEngineSideItemsEnabled(true);
+  // No answer is coming: the board is the user's, for the side to move.
+  if (Game.EngineThinking()) {
+    Game.SetEngineThinking(false);
+    ShowGameState();
+  }
 }
 
 void TFormOpengl::WatchEngine() {
@@ -378,7 +382,9 @@ void TFormOpengl::WatchEngine() {
   UnloadEngine();
 }
 
-std::size_t TFormOpengl::SendToEngine(const std::string& text) { return EngineObj ? EngineObj->SendCommand(text) : 0; }
+bool TFormOpengl::SendToEngine(const std::string& text) {
+  return EngineObj && EngineObj->SendCommand(text) != TSendResult::Failed;
+}
 
 void TFormOpengl::SendCommandLine() {
   QString text = CommandBox->currentText().trimmed();
@@ -391,7 +397,12 @@ void TFormOpengl::SendCommandLine() {
     Dialogs().ShowMessage(WHAT_TEXT);
     return;
   }
-  if (EngineObj->SendCommand(text.toStdString()) == 0) ReportEngineWriteError(*EngineObj);
+  const std::string line = text.toStdString();
+  if (CommandOfLine(line) != TEngineCommand::Other) {
+    Dialogs().ShowMessage(GAME_COMMAND_REFUSED_TEXT + line);
+    return;
+  }
+  if (EngineObj->SendCommand(line) == TSendResult::Failed) ReportEngineWriteError(*EngineObj);
   if (CommandBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) CommandBox->addItem(text);
 }
 

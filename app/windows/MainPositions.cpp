@@ -20,7 +20,7 @@ namespace {
 // Sends `lines` one by one; a failed write is reported and ends the sending.
 bool SendLines(tloadengine& engine, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (engine.SendCommand(line) == 0) {
+    if (engine.SendCommand(line) == TSendResult::Failed) {
       ReportEngineWriteError(engine);
       return false;
     }
@@ -40,35 +40,30 @@ void TFormOpengl::SavePosition() {
 }
 
 void TFormOpengl::NewMatch() {
-  // The engine may still be searching in the game left, or starting with a move to make.
-  const bool searching = Game.EngineThinking();
   Game.LoadFen(START_POSITION_FEN);
   Game.SetEngineThinking(false);
-  EngineAwaitsGo = false;
   FUserMoveSent.reset();
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   ToolBar->setPalette(QPalette());
   // "new" makes the engine play dark: one that plays light is told so again, as when it
   // was loaded ("go" alone where it takes no "white"), and the board waits for its first
   // move.
-  if (EngineObj && EngineObj->LeaveGame({"force", "new"}, searching) && Owner && Owner->UserSide() == TSide::Dark)
+  if (EngineObj && EngineObj->LeaveGame({"force", "new"}) && Owner && Owner->UserSide() == TSide::Dark)
     Game.SetEngineThinking(SendLines(*EngineObj, EngineObj->PlayLightCommands()));
   if (Owner) Owner->RefreshBoard();
   ShowGameState();
 }
 
-void TFormOpengl::GivePositionToEngine(bool searching) {
+void TFormOpengl::GivePositionToEngine() {
   FUserMoveSent.reset();
   if (!EngineObj || !EngineObj->IsConnected()) return;
-  EngineAwaitsGo = false;
-  if (!EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions()), searching || Game.EngineThinking()))
-    return;
+  if (!EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions()))) return;
   // The engine plays the side it was loaded for (the Game menu), whoever the position
   // has to move.
   if (Game.SideToMove() == EngineObj->EngineSide()) {
     Game.SetEngineThinking(SendLines(*EngineObj, {"go"}));
   } else {
-    EngineAwaitsGo = true;
+    // It waits in force mode for the user's move.
     Game.SetEngineThinking(false);
   }
   ShowGameState();
@@ -80,9 +75,8 @@ bool TFormOpengl::SendUserMove(const std::string& text, const TBitBoards& before
   std::vector<std::string> lines = {text};
   // In force mode the engine takes the move without answering; "go" makes it play the
   // side now to move, its own.
-  const bool withGo = EngineAwaitsGo;
+  const bool withGo = EngineObj->InForceMode();
   if (withGo) lines.emplace_back("go");
-  EngineAwaitsGo = false;
   if (!SendLines(*EngineObj, lines)) return false;
   FUserMoveSent = TUserMoveSent{text, before, rightsBefore, withGo};
   return true;
@@ -101,7 +95,7 @@ bool TFormOpengl::TakeBackUserMove(const std::string& refusal) {
   // The engine refused the move and kept its position, but the "go" after the move made
   // it play the side to move, the user's: it gets the position anew, leaving the search
   // it is on, and waits in force mode for the user's move.
-  if (sent.WithGo) GivePositionToEngine(true);
+  if (sent.WithGo) GivePositionToEngine();
   return true;
 }
 

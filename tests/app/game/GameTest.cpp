@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/game/TestMove.h"
+
 #include "tests/base/RecordingDialogs.h"
 
 namespace {
-
-TBoardMove Move(const char* text) {
-  TBoardMove move;
-  EXPECT_TRUE(ParseMoveText(text, move)) << text;
-  return move;
-}
 
 TEST(Game, StartsEmptyAndUnlocked) {
   const TGame game;

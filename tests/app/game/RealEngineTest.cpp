@@ -55,7 +55,7 @@ class TCheckingBoard : public TRecordingBoard {
 public:
   void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) override {
     TRecordingBoard::StartEngineMoveAnimation(move, effects);
-    EXPECT_TRUE(IsLegalUserMove(Before, RightsBefore, move, EngineSide))
+    EXPECT_TRUE(IsLegalMove(Before, RightsBefore, move, EngineSide))
         << MoveToText(move) << " on " << FenPlacementText(Before);
   }
 
@@ -127,7 +127,7 @@ protected:
     if (!engine.Ponders) Send("easy");
   }
 
-  void Send(const std::string& command) { EXPECT_GT(Engine->SendCommand(command), 0u) << Name << ": " << command; }
+  void Send(const std::string& command) { EXPECT_NE(Engine->SendCommand(command), TSendResult::Failed) << Name << ": " << command; }
 
   // Sets our position and the reference to `fen` and gives it to the engine as the
   // board window does (EnginePositionCommands); the engine waits in force mode. Its
@@ -163,7 +163,7 @@ protected:
       if (PieceOfSide(Game.Board(), OtherSide(EngineSide), from) == EMPTY_SQUARE) continue;
       for (int to = 0; to < 64; ++to) {
         TBoardMove move{from / 8 + 1, from % 8 + 1, to / 8 + 1, to % 8 + 1, 0};
-        if (IsLegalUserMove(Game.Board(), Game.Rights(), move, OtherSide(EngineSide))) moves.push_back(move);
+        if (IsLegalMove(Game.Board(), Game.Rights(), move, OtherSide(EngineSide))) moves.push_back(move);
       }
     }
     if (moves.empty()) return false;
@@ -337,7 +337,7 @@ TEST_P(RealEngineLeaving, TheNewGameStaysInStepWithTheEngine) {
   const std::vector<std::string> leave = game.Leaving == TLeaving::PastedPosition
                                              ? Game.EngineCommands(Engine->EditsPositions())
                                              : std::vector<std::string>{"force", "new"};
-  ASSERT_TRUE(Engine->LeaveGame(leave, true)) << Name;
+  ASSERT_TRUE(Engine->LeaveGame(leave)) << Name;
   // "new" lifts the search limit.
   SendLimits(game.Engine);
   const int before = Plies;
@@ -350,7 +350,17 @@ TEST_P(RealEngineLeaving, TheNewGameStaysInStepWithTheEngine) {
   }
   PlayOn(before + 10);
   EXPECT_GE(Plies, before + 4) << Name;
+  // The pong came: the engine plays the new game.
+  EXPECT_NE(Engine->Play(), TEnginePlay::AwaitingPong) << Name;
   Finish();
+  // What was dropped is what the engine said of the game left, and only that; the new
+  // game's moves all reached the board in step (PlayOn).
+  for (const std::string& note : Board.Notes) {
+    EXPECT_EQ(note.rfind("[dropped, of the game left: ", 0), 0u) << Name << ": " << note;
+    EXPECT_TRUE(note.find("move ") != std::string::npos || note.find(". ... ") != std::string::npos ||
+                note.find("-") != std::string::npos || note.find("resign") != std::string::npos)
+        << Name << ": " << note;
+  }
   std::cout << "[ game ] " << Name << ": dropped";
   for (const std::string& note : Board.Notes) std::cout << " " << note;
   std::cout << "\n";

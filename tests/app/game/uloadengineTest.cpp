@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/game/TestMove.h"
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,14 @@ TEngineDelays ShortEndDelays() {
   delays.TerminateWait = 200ms;
   delays.WriteTimeout = 500ms;
   return delays;
+}
+
+// `path` in double quotes, as one parameter of the engine's command line.
+std::string Quoted(const fs::path& path) {
+  std::string text = "\"";
+  text.append(path.string());
+  text.push_back('"');
+  return text;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -73,7 +83,7 @@ protected:
   void Start(const std::string& script, bool enginePlaysLight = false, const std::string& extra = "",
              const TEngineDelays& delays = FastEngineDelays()) {
     std::ofstream(Folder / "script") << script;
-    std::string parameters = "\"" + (Folder / "script").string() + "\" \"" + Log().string() + "\" " + extra;
+    const std::string parameters = Quoted(Folder / "script") + " " + Quoted(Log()) + " " + extra;
     Engine = tloadengine::Create((Folder / "fake engine").string(), parameters, Game, &Board, enginePlaysLight,
                                  Queue.Dispatcher(), delays);
     ASSERT_TRUE(Engine);
@@ -82,14 +92,15 @@ protected:
   // Start, on a scheduler of the test's own: what the engine object schedules waits in
   // Steps, however long its wait, until RunStepsUntil runs it. The start's steps run here
   // until the engine has started.
-  void StartByHand(const std::string& script, const TEngineDelays& delays = FastEngineDelays()) {
+  void StartByHand(const std::string& script, const TEngineDelays& delays = FastEngineDelays(),
+                   bool enginePlaysLight = false) {
     std::ofstream(Folder / "script") << script;
-    std::string parameters = "\"" + (Folder / "script").string() + "\" \"" + Log().string() + "\"";
+    const std::string parameters = Quoted(Folder / "script") + " " + Quoted(Log());
     TScheduler byHand = [this](std::chrono::milliseconds, std::function<void()> work) {
       Steps.push_back(std::move(work));
     };
-    Engine = tloadengine::Start((Folder / "fake engine").string(), parameters, Game, &Board, false, Queue.Dispatcher(),
-                                byHand, nullptr, delays);
+    Engine = tloadengine::Start((Folder / "fake engine").string(), parameters, Game, &Board, enginePlaysLight,
+                                Queue.Dispatcher(), byHand, nullptr, delays);
     ASSERT_TRUE(Engine);
     ASSERT_TRUE(RunStepsUntil([this] { return Engine->HasStarted(); }));
   }
@@ -130,12 +141,6 @@ protected:
   std::unique_ptr<tloadengine> Engine;
   std::deque<std::function<void()>> Steps;
 };
-
-TBoardMove Move(const char* text) {
-  TBoardMove move;
-  EXPECT_TRUE(ParseMoveText(text, move)) << text;
-  return move;
-}
 
 const char HANDSHAKE[] = "xboard\nnew\nrandom\npost\nhard\nprotover 2\n";
 
@@ -244,10 +249,11 @@ TEST_F(FakeEngine, AnEngineSilentAfterItsOpeningIsSentPostUntilItSpeaks) {
   Board.Sent.clear();
   Start("", false, "", delays);
   EXPECT_EQ(std::count(Board.Sent.begin(), Board.Sent.end(), "post"), 41);
-  // One that reads nothing is not reminded: its start ends with the opening's waits.
-  Engine.reset();
-  Board.Sent.clear();
-  delays = ShortEndDelays();
+}
+
+// One that reads nothing is not reminded: its start ends with the opening's waits.
+TEST_F(FakeEngine, AnEngineThatReadsNothingIsNotSentPost) {
+  TEngineDelays delays = ShortEndDelays();
   delays.SilenceNudge = 1ms;
   Start("hang\n", false, "", delays);
   EXPECT_TRUE(Engine->HasStarted());
@@ -259,10 +265,10 @@ TEST_F(FakeEngine, LinesOfAnyLengthAreWrittenWhole) {
   std::string exact(4096, 'a');
   std::string longer(4097, 'b');
   std::string huge(300000, 'c');
-  EXPECT_EQ(Engine->SendCommand(exact), 4097u);
-  EXPECT_EQ(Engine->SendCommand(longer), 4098u);
-  EXPECT_EQ(Engine->SendCommand(huge), 300001u);
-  EXPECT_EQ(Engine->SendCommand(""), 1u);
+  EXPECT_NE(Engine->SendCommand(exact), TSendResult::Failed);
+  EXPECT_NE(Engine->SendCommand(longer), TSendResult::Failed);
+  EXPECT_NE(Engine->SendCommand(huge), TSendResult::Failed);
+  EXPECT_NE(Engine->SendCommand(""), TSendResult::Failed);
   EXPECT_TRUE(WaitForReceived(HANDSHAKE + exact + "\n" + longer + "\n" + huge + "\n\n"));
   EXPECT_EQ(Board.Sent.back(), "");
 }
@@ -372,7 +378,7 @@ TEST_F(FakeEngine, EngineThatExitsMidGameIsReapedAndWritesToItFail) {
   // Its end is not yet known on the main thread (nothing reaps it before the queue
   // runs): the write itself fails, without a signal.
   ASSERT_TRUE(WaitUntilEnded(pid));
-  EXPECT_EQ(Engine->SendCommand("d2d4"), 0u);
+  EXPECT_EQ(Engine->SendCommand("d2d4"), TSendResult::Failed);
   ReportEngineWriteError(*Engine);
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_WRITE_ERROR_TEXT});
   EXPECT_FALSE(Engine->IsConnected());
@@ -386,7 +392,7 @@ TEST_F(FakeEngine, EngineThatExitsMidGameIsReapedAndWritesToItFail) {
 // whichever comes first in the event loop.
 TEST_F(FakeEngine, EngineThatEndsDuringTheOpeningIsNeverReady) {
   std::ofstream(Folder / "script") << "expect hard\nexit 3\n";
-  std::string parameters = "\"" + (Folder / "script").string() + "\" \"" + Log().string() + "\"";
+  const std::string parameters = Quoted(Folder / "script") + " " + Quoted(Log());
   std::deque<std::function<void()>> steps;
   TScheduler byHand = [&steps](std::chrono::milliseconds, std::function<void()> work) {
     steps.push_back(std::move(work));
@@ -445,7 +451,7 @@ TEST_F(FakeEngine, AMoveOfTheGameLeftIsDroppedUntilTheEnginesPong) {
     ASSERT_TRUE(Game.LoadFen(c.Fen));
     const std::vector<std::string> leave =
         c.SetUp ? Game.EngineCommands(false) : std::vector<std::string>{"force", "new"};
-    ASSERT_TRUE(Engine->LeaveGame(leave, Game.EngineThinking()));
+    ASSERT_TRUE(Engine->LeaveGame(leave));
     Game.SetEngineThinking(false);
     const TBitBoards newGame = Game.Board();
     std::ofstream(searched).flush();
@@ -474,13 +480,17 @@ TEST_F(FakeEngine, WithoutPingTheLinesThatLeaveAGameWaitForTheMoveOwed) {
   for (const bool owed : {true, false}) {
     const fs::path searched = Folder / "searched";
     fs::remove(searched);
+    // The wait's end is run by hand, as soon as it is scheduled.
+    TEngineDelays delays = FastEngineDelays();
+    delays.OwedMoveWait = 0ms;
     StartByHand(owed ? "expect e2e4\nawait " + searched.string() + "\nsay move e7e5\nexpect d2d4\nsay move g8f6\n"
-                     : "expect e2e4\nexpect d2d4\nsay move g8f6\n");
+                     : "expect e2e4\nexpect d2d4\nsay move g8f6\n",
+                delays);
     ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
     ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
     Engine->SendCommand("e2e4");
     ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "e2e4" && Steps.empty(); }));
-    ASSERT_TRUE(Engine->LeaveGame({"force", "new"}, true));
+    ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
     ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
     ASSERT_TRUE(Game.PlayUserMove(Move("d2d4"), TSide::Light).Legal);
     Engine->SendCommand("d2d4");
@@ -531,6 +541,118 @@ TEST_F(FakeEngine, EngineMovesTheRulesForbidAreReportedAndNotApplied) {
   EXPECT_EQ(Game.Board(), expected);
 }
 
+// An engine without ping that resigns instead of moving owes no move: the next game's
+// lines go at once, and the board is the user's again.
+TEST_F(FakeEngine, AResignationOwesNoMoveAndTheNextGameStartsAtOnce) {
+  for (const char* ending : {"resign", "0-1 {Black resigns}"}) {
+    Start(std::string("expect e2e4\nsay ") + ending + "\n");
+    ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+    ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+    ASSERT_NE(Engine->SendCommand("e2e4"), TSendResult::Failed);
+    Game.SetEngineThinking(true);
+    EXPECT_TRUE(Engine->IsSearching());
+    ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Status.empty(); })) << ending;
+    EXPECT_EQ(Board.Status, std::vector<std::string>{ending});
+    EXPECT_FALSE(Engine->IsSearching()) << ending;
+    EXPECT_FALSE(Game.EngineThinking()) << ending;
+    ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+    EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - 2, Board.Sent.end()),
+              (std::vector<std::string>{"force", "new"}))
+        << ending;
+    Engine.reset();
+    Board = TRecordingBoard();
+  }
+}
+
+// Without ping, the search of the game left ends in a move and its result in one read:
+// both are dropped, and the new game hears nothing of them.
+TEST_F(FakeEngine, WithoutPingTheOwedMoveAndTheResultAfterItAreDropped) {
+  const fs::path searched = Folder / "searched";
+  StartByHand("expect e2e4\nawait " + searched.string() + "\nwrite move e7e5\\n0-1 {Black mates}\\n\n");
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  Engine->SendCommand("e2e4");
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "e2e4"; }));
+  ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+  ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+  EXPECT_EQ(Engine->Play(), TEnginePlay::AwaitingOwedMove);
+  std::ofstream(searched).flush();
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Notes.size() == 2 && Board.Sent.back() == "new"; }));
+  EXPECT_EQ(Board.Notes, (std::vector<std::string>{"[dropped, of the game left: move e7e5]",
+                                                   "[dropped, of the game left: 0-1 {Black mates}]"}));
+  EXPECT_TRUE(Recorded.Messages.empty());
+  EXPECT_TRUE(Board.Status.empty());
+  EXPECT_TRUE(Board.Animations.empty());
+  EXPECT_EQ(Game.ClipboardFen(), START_POSITION_FEN);
+}
+
+// New Match twice in a row with an engine without ping that plays light: the move of
+// the first new game's search is dropped, and only the second game's first move lands.
+TEST_F(FakeEngine, NewMatchTwiceWithALightEngineWithoutPingMovesOnce) {
+  const fs::path searched = Folder / "searched";
+  StartByHand("expect go\nawait " + searched.string() + "\nsay move d2d4\nexpect go\nsay move c2c4\n",
+              FastEngineDelays(), true);
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "go"; }));
+  EXPECT_TRUE(Engine->IsSearching());
+  for (int match = 0; match < 2; ++match) {
+    ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+    ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+    for (const std::string& line : Engine->PlayLightCommands()) Engine->SendCommand(line);
+  }
+  std::ofstream(searched).flush();
+  ASSERT_TRUE(RunStepsUntil([this] { return !Board.Animations.empty(); }));
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("c2c4")});
+  EXPECT_EQ(Board.Notes, std::vector<std::string>{"[dropped, of the game left: move d2d4]"});
+  EXPECT_EQ(FenPlacementText(Game.Board()), "rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR");
+  EXPECT_EQ(std::count(Board.Sent.begin(), Board.Sent.end(), "go"), 2);
+}
+
+// A move is played only by the side to move: the engine's out of turn is reported and
+// not applied, and so is the user's.
+TEST_F(FakeEngine, MovesOutOfTurnAreNotApplied) {
+  Start("expect hard\nsay move e7e5\n");
+  ASSERT_TRUE(Queue.RunUntil([this] { return !Recorded.Messages.empty(); }));
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": move e7e5"});
+  EXPECT_EQ(Game.ClipboardFen(), START_POSITION_FEN);
+  EXPECT_TRUE(Board.Animations.empty());
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  for (const char* move : {"d2d4", "g1f3"}) EXPECT_FALSE(Game.PlayUserMove(Move(move), TSide::Light).Legal) << move;
+  EXPECT_EQ(FenPlacementText(Game.Board()), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR");
+  // A position file of old says " w - - 0 1" whoever is to move: dark in check is to move.
+  const char* oldFile = "4k3/8/8/8/8/8/4R3/4K3/ w - - 0 1";
+  TBitBoards board;
+  ASSERT_TRUE(ParseFenPlacement(oldFile, board));
+  Game.SetPosition(board, PlayRightsOfFen(oldFile, board));
+  EXPECT_TRUE(Game.PlayUserMove(Move("e8d8"), TSide::Dark).Legal);
+}
+
+// After the board refused the engine's move, the engine gets the board's position anew
+// and plays on from it; one that keeps naming refused moves is stopped with a word.
+TEST_F(FakeEngine, ARefusedEngineMoveBringsTheEngineBackToTheBoard) {
+  Start("expect e2e4\nsay move e7e4\nexpect go\nsay move e7e5\n");
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  const std::vector<std::string> setUp = Game.EngineCommands(false);
+  Engine->SendCommand("e2e4");
+  ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); }));
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": move e7e4"});
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
+  std::vector<std::string> expected = {"e2e4"};
+  expected.insert(expected.end(), setUp.begin(), setUp.end());
+  expected.push_back("go");
+  EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - static_cast<std::ptrdiff_t>(expected.size()), Board.Sent.end()),
+            expected);
+  Engine.reset();
+  Board = TRecordingBoard();
+  Recorded.Messages.clear();
+  // Refused again and again: it plays no more, and the user is told why.
+  ASSERT_TRUE(Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
+  Start("say move e7e4\nexpect go\nsay move e7e4\nexpect go\nsay move e7e4\nexpect go\nsay move e7e4\n");
+  ASSERT_TRUE(Queue.RunUntil([this] { return Recorded.Messages.size() == 4 && !Board.Status.empty() &&
+                                             Board.Status.back() == ENGINE_LOST_TRACK_TEXT; }));
+  EXPECT_EQ(Board.Sent.back(), "force");
+  EXPECT_FALSE(Engine->IsSearching());
+  EXPECT_FALSE(Game.EngineThinking());
+}
+
 // The line waits for the engine to read the opening, then is written all the same, and
 // the write fails in time: reported, and the engine counted as gone.
 TEST_F(FakeEngine, EngineThatReadsNothingMakesTheWriteFailInTime) {
@@ -538,7 +660,7 @@ TEST_F(FakeEngine, EngineThatReadsNothingMakesTheWriteFailInTime) {
   Engine->SendCommand(std::string(4 << 20, 'x'));
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_WRITE_ERROR_TEXT});
   EXPECT_FALSE(Engine->IsConnected());
-  EXPECT_EQ(Engine->SendCommand("e2e4"), 0u);
+  EXPECT_EQ(Engine->SendCommand("e2e4"), TSendResult::Failed);
 }
 
 TEST_F(FakeEngine, UnloadStopsAnEngineThatIgnoresQuitAndTerminate) {

@@ -1,6 +1,10 @@
 #include "app/game/ureadengine.h"
 
+#include "app/game/uloadengine.h"
+
 #include <gtest/gtest.h>
+
+#include "tests/app/game/TestMove.h"
 
 #include <random>
 
@@ -27,6 +31,8 @@ const TLineCase LINE_CASES[] = {
     {"move e7e8q", "e7e8q", false, false},
     {"move e9e5", "e9e5", false, false},  // shaped like a move: checked on the board
     {"move O-O", "O-O", false, false},
+    {"move e1g1", "e1g1", false, false},
+    {"move e8c8", "e8c8", false, false},
     {"move O-O-O", "O-O-O", false, false},
     {"move 0-0", "0-0", false, false},
     {"move 0-0-0", "0-0-0", false, false},
@@ -104,37 +110,33 @@ TEST(EngineLine, PongSaysTheNumberOfThePingItAnswers) {
   }
 }
 
-// What an engine says of its game before the pong it owes, or before the move it owes,
-// is of a game left: its moves, mates and results; its other lines are not.
-TEST(EngineGames, MovesMatesAndResultsBeforeThePongOrTheMoveOwedAreOfAGameLeft) {
-  struct TStep {
-    const char* Line;
-    bool OfGameLeft;
+// What a line sent to the engine does to its game, by its first word.
+TEST(EngineCommand, LinesThatChangeTheEnginesGameAreKnownByTheirFirstWord) {
+  const std::pair<const char*, TEngineCommand> cases[] = {
+      {"go", TEngineCommand::Go},
+      {"force", TEngineCommand::Force},
+      {"new", TEngineCommand::New},
+      {"e2e4", TEngineCommand::Move},
+      {"e7e8q", TEngineCommand::Move},
+      {"O-O-O", TEngineCommand::Move},
+      {"usermove e2e4", TEngineCommand::Move},
+      {"undo", TEngineCommand::SetsUpGame},
+      {"remove", TEngineCommand::SetsUpGame},
+      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", TEngineCommand::SetsUpGame},
+      {"edit", TEngineCommand::SetsUpGame},
+      {"white", TEngineCommand::SetsUpGame},
+      {"black", TEngineCommand::SetsUpGame},
+      {"playother", TEngineCommand::SetsUpGame},
+      {"hint", TEngineCommand::Other},
+      {"post", TEngineCommand::Other},
+      {"?", TEngineCommand::Other},
+      {"ping 3", TEngineCommand::Other},
+      {"sd 2", TEngineCommand::Other},
+      {"option Resign=1", TEngineCommand::Other},
+      {"goes", TEngineCommand::Other},
+      {"", TEngineCommand::Other},
   };
-  TEngineGames games;
-  auto run = [&games](const std::vector<TStep>& steps, const char* name) {
-    for (const TStep& step : steps) EXPECT_EQ(games.OfGameLeft(ParseEngineLine(step.Line)), step.OfGameLeft) << name << ": " << step.Line;
-  };
-  run({{"move e7e5", false}, {"pong 1", false}}, "nothing left");
-  games.PingSent(2);
-  EXPECT_TRUE(games.AwaitsPong());
-  run({{"move e7e5", true},
-       {"0-1 {Black mates}", true},
-       {"Illegal move: e2e5", false},
-       {"feature done=1", false},
-       // An answer to an earlier ping leaves the later one awaited.
-       {"pong 1", false},
-       {"1. ... d7d5", true},
-       {"resign", true},
-       {"pong 2", false},
-       {"move c7c5", false},
-       {"pong 2", false},
-       {"1-0 {White mates}", false}},
-      "ping");
-  EXPECT_FALSE(games.AwaitsPong());
-  games.MoveOwed();
-  run({{"1-0 {White resigns}", true}, {"move e7e5", true}, {"move d7d5", false}}, "owed move");
-  EXPECT_FALSE(games.OwesMove());
+  for (const auto& [line, command] : cases) EXPECT_EQ(CommandOfLine(line), command) << line;
 }
 
 // The moves of every chunk handed over for `output` read in two pieces split at `at`.
@@ -215,12 +217,6 @@ TEST(EngineLog, LongLineKeepsItsStartOverTakesAndTheNextLineSurvives) {
   log.Add("\nmove e7e5\n");
   shown += log.Take();
   EXPECT_EQ(shown, std::string(TEngineLog::MAX_LINE_LENGTH, 'x') + " [...]\nmove e7e5\n");
-}
-
-TBoardMove Move(std::string_view text) {
-  TBoardMove move;
-  EXPECT_TRUE(ParseMoveText(text, move)) << text;
-  return move;
 }
 
 // Each test plays a game of its own, after 1. e4.
@@ -354,7 +350,8 @@ TEST_F(EngineChunk, CastleWordsMoveTheEngineSidesKingAndRookAndEndItsRights) {
        {{{1, 4}, {1, 6}}, {{1, 8}, {1, 5}, {}, EMPTY_SQUARE}}},  // e1c1, the rook a1d1
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Game.LoadFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    ASSERT_TRUE(Game.LoadFen(c.EngineSide == TSide::Dark ? "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"
+                                                         : "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     Board.Animations.clear();
     HandleEngineChunk(ChunkOf(c.Line), Game, c.EngineSide, &Board);
     EXPECT_EQ(FenPlacementText(Game.Board()), c.After) << c.Line;

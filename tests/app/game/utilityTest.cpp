@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/game/TestMove.h"
+
 #include <bit>
 
 #include "app/game/Game.h"
@@ -20,12 +22,6 @@ std::uint64_t Bit(int square) { return SquareBit[square]; }
 
 // Square of a square name such as "e2".
 int Sq(const char* name) { return TSquare{name[1] - '0', FileLetterToColumn(name[0])}.Index(); }
-
-TBoardMove Move(const char* text) {
-  TBoardMove move;
-  EXPECT_TRUE(ParseMoveText(text, move)) << text;
-  return move;
-}
 
 }  // namespace
 
@@ -639,7 +635,7 @@ TEST(UserMove, CastlesWithRightsEnPassantAndPromotionAsTheEnginesSeeThem) {
     const TBitBoards position = board;
     const TGameRights positionRights = rights;
     TBoardMove move = Move(c.Move);
-    EXPECT_EQ(IsLegalUserMove(board, rights, move, c.Side), c.Text != nullptr) << name;
+    EXPECT_EQ(IsLegalMove(board, rights, move, c.Side), c.Text != nullptr) << name;
     TUserMove played = PlayUserMove(board, rights, move, c.Side);
     EXPECT_EQ(played.Legal, c.Text != nullptr) << name;
     EXPECT_EQ(played.Text, c.Text ? c.Text : "") << name;

@@ -208,7 +208,7 @@ std::vector<TBoardMove> LegalMoves(const TBitBoards& board, const TGameRights& r
     if (PieceOfSide(board, side, from) == EMPTY_SQUARE) continue;
     for (int to = 0; to < 64; ++to) {
       const TBoardMove move{from / 8 + 1, from % 8 + 1, to / 8 + 1, to % 8 + 1, 0};
-      if (IsLegalUserMove(board, rights, move, side)) moves.push_back(move);
+      if (IsLegalMove(board, rights, move, side)) moves.push_back(move);
     }
   }
   return moves;
@@ -336,26 +336,21 @@ TEST_F(BoardWindow, UserMoveGoesToTheEngineAndItsAnswerSlides) {
 }
 
 // An engine move that cannot be applied is named with the engine's line; the position
-// stays as it was, the board is the user's again, and the game goes on.
-TEST_F(BoardWindow, EngineMovesThatCannotBeAppliedAreReportedAndTheUserPlaysOn) {
-  StartEngine("expect e2e4\nsay move zz99\nexpect d2d4\nsay move e2e4\nexpect g1f3\nsay move e7e5\n");
-  const std::pair<const char*, const char*> turns[] = {{"e2e4", "move zz99"}, {"d2d4", "move e2e4"}};
-  for (const auto& [move, answer] : turns) {
-    Recorded.Messages.clear();
-    Drag(Sq(std::string(move, 2).c_str()), Sq(move + 2));
-    const std::string placement = FenPlacementText(Form->Game.Board());
-    ASSERT_TRUE(WaitFor([this] { return !Recorded.Messages.empty(); })) << move;
-    const std::string report = std::string("Illegal move from host engine: ") + answer;
-    EXPECT_EQ(Recorded.Messages, std::vector<std::string>{report});
-    EXPECT_EQ(Form->StatusText(), report);
-    EXPECT_FALSE(Form->Game.EngineThinking()) << move;
-    EXPECT_EQ(FenPlacementText(Form->Game.Board()), placement) << move;
-    ExpectBoardIsThePosition();
-  }
+// stays as it was, the engine gets it anew and plays on from it, and so does the user.
+TEST_F(BoardWindow, EngineMovesThatCannotBeAppliedAreReportedAndTheEngineGetsTheBoardBack) {
+  StartEngine("expect e2e4\nsay move zz99\nexpect go\nsay move e2e4\nexpect go\nsay move e7e5\nexpect g1f3\n"
+              "say move b8c6\n");
+  Drag(Sq("e2"), Sq("e4"));
+  const std::string placement = FenPlacementText(Form->Game.Board());
+  ASSERT_TRUE(WaitFor([this] { return At(Sq("e5")).Letter == 'p' && Idle(); }, 60000));
+  EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"Illegal move from host engine: move zz99",
+                                                        "Illegal move from host engine: move e2e4"}));
+  EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR");
+  ExpectBoardIsThePosition();
   Recorded.Messages.clear();
   Drag(Sq("g1"), Sq("f3"));
+  ASSERT_TRUE(WaitFor([this] { return PieceCodeOnSquare(Form->Game.Board(), Sq("c6").Index()) == DARK_KNIGHT; }));
   WaitIdle();
-  EXPECT_EQ(At(Sq("e5")).Letter, 'p');
   EXPECT_EQ(Form->StatusText(), "Your move");
   EXPECT_TRUE(Recorded.Messages.empty());
   ExpectBoardIsThePosition();
@@ -917,10 +912,10 @@ TEST_F(BoardWindow, EngineMovesAlwaysEndOnTheBoardAsThePositionHasIt) {
   };
   const TCase cases[] = {
       // Rank 3 to rank 1: Z 30 to Z -30, the same distance from Z 0 on either side.
-      {"no step", "4k3/8/8/8/8/7r/8/K7/", nullptr, {"h3h1"}, false, {}},
-      {"two moves", START_POSITION_FEN, nullptr, {"e7e5", "d7d5"}, false, {}},
-      {"refresh", START_POSITION_FEN, nullptr, {"e7e5"}, true, {}},
-      {"no piece", START_POSITION_FEN, "4k3/8/8/8/8/7r/8/K7/", {"h3h1"}, false,
+      {"no step", "4k3/8/8/8/8/7r/8/K7/ b - - 0 1", nullptr, {"h3h1"}, false, {}},
+      {"two moves", START_POSITION_FEN, nullptr, {"e2e4", "e7e5"}, false, {}},
+      {"refresh", START_POSITION_FEN, nullptr, {"e2e4"}, true, {}},
+      {"no piece", START_POSITION_FEN, "4k3/8/8/8/8/7r/8/K7/ b - - 0 1", {"h3h1"}, false,
        {"The engine moved from h3, where the board shows no piece; the board is drawn again from the position."}},
   };
   for (const TCase& c : cases) {
@@ -930,7 +925,8 @@ TEST_F(BoardWindow, EngineMovesAlwaysEndOnTheBoardAsThePositionHasIt) {
     }
     Recorded.Messages.clear();
     Form->Game.SetEngineThinking(true);
-    for (const std::string& move : c.Moves) EngineSays("move " + move);
+    // Each move by the side to move.
+    for (const std::string& move : c.Moves) EngineSays("move " + move, Form->Game.SideToMove());
     if (c.RefreshAtOnce) {
       EXPECT_TRUE(Board->EngineSlideTimer->isActive());
       Form->RefreshBoard();
@@ -978,7 +974,7 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
 
   // The engine's capture: its victim slides off in -X beside the mover and is parked
   // when the mover arrives, not before.
-  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/");
+  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ b - - 0 1");
   Form->Game.SetEngineThinking(true);
   EngineSays("move d5e4");
   TBoardPiece& taker = *Board->Slides.MovingPiece();
@@ -997,7 +993,7 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
 
   // Castling: the king slides, then the rook; the rook's slide starts when the king's
   // was due to end, so a late tick of the king's costs the move no time.
-  SetPosition("4k2r/8/8/8/8/8/8/4K3/");
+  SetPosition("4k2r/8/8/8/8/8/8/4K3/ b k - 0 1");
   Form->Game.SetEngineThinking(true);
   EngineSays("move e8g8");
   TBoardPiece& king = *Board->Slides.MovingPiece();
@@ -1023,7 +1019,7 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   ExpectBoardIsThePosition();
 
   // The piece the user takes slides to X 210 at a steady speed, then is parked.
-  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/");
+  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ w - - 0 1");
   TBoardPiece& pawn = At(Sq("d5"));
   Drag(Sq("e4"), Sq("d5"));
   ASSERT_EQ(Board->Slides.UserVictim(), &pawn);
@@ -1217,7 +1213,10 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
       StartEngine("expect e2e4\n");
       Drag(Sq("e2"), Sq("e4"));
     }
-    ASSERT_TRUE(Form->Game.EngineThinking()) << c.When;
+    // A result ends the engine's search: the board is unlocked, but the game is over.
+    ASSERT_TRUE(c.GameEnded ? Form->Game.EndFor(Form->Game.SideToMove()) != TGameEnd::None
+                            : Form->Game.EngineThinking())
+        << c.When;
     const QPoint press = c.Piece ? PiecePixel(Sq(c.Piece)) : QPoint(5, 5);
     const TVector camera = Board->Camera->Position().AsVector();
     QTest::mousePress(view, Qt::LeftButton, {}, press);

@@ -18,6 +18,7 @@
 #include <iostream>
 
 #include "tests/app/EngineTestSupport.h"
+#include "tests/app/game/TestMove.h"
 #include "tests/base/ProcessMemory.h"
 #include "FormTestSupport.h"
 
@@ -144,7 +145,7 @@ TEST_F(EnginePage, ListsProgramsOfTheFolderAndOfItsSubFoldersOnly) {
 
 TEST_F(EnginePage, LoadSendHistoryAndUnload) {
   WriteBytes(Folder / "script", "expect e2e4\nsay move e7e5\n");
-  ASSERT_TRUE(Form->Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR/"));
+  ASSERT_TRUE(Form->Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
   LoadListed("prog");
   ASSERT_TRUE(Board->IsEngineLoaded());
   EXPECT_EQ(Board->windowTitle(), "Host Engine: prog");
@@ -161,14 +162,15 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
   // Loading starts from the start position, and says so when the board showed another.
   EXPECT_EQ(Form->StatusText(), std::string("Ready. ") + ENGINE_NEW_GAME_TEXT);
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
-  ASSERT_TRUE(Form->Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR/"));
-  for (const char* line : {"  hint ", "hint", "e2e4"}) Type(line);
+  ASSERT_TRUE(Form->Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
+  for (const char* line : {"  hint ", "hint"}) Type(line);
+  // A move typed there would not be the board's: it goes as the board sends it.
+  ASSERT_TRUE(Board->SendToEngine("e2e4"));
   ASSERT_TRUE(WaitFor([this] { return Memo(Board->ReceivedMemo).find("move e7e5") != std::string::npos; }));
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "hint\nhint\ne2e4\n");
   EXPECT_EQ(Memo(Board->SentMemo), "xboard\nnew\nrandom\npost\nhard\nprotover 2\nhint\nhint\ne2e4");
-  ASSERT_EQ(Board->CommandBox->count(), 2);
+  ASSERT_EQ(Board->CommandBox->count(), 1);
   EXPECT_EQ(Board->CommandBox->itemText(0), "hint");
-  EXPECT_EQ(Board->CommandBox->itemText(1), "e2e4");
   // The engine's move is in the game.
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR");
   Recorded.Messages.clear();
@@ -417,6 +419,38 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "go\nforce\nnew\ngo\n");
 }
 
+// Lines that would change the engine's game behind the board are not sent, with a word
+// why; the others go as typed.
+TEST_F(EnginePage, TypedLinesThatWouldChangeTheGameAreRefused) {
+  WriteBytes(Folder / "script", "");
+  LoadListed("prog");
+  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
+  for (const char* line : {"undo", "remove", "go", "new", "force", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "edit",
+                           "white", "black", "playother", "e2e4", "O-O", "usermove e2e4"}) {
+    Recorded.Messages.clear();
+    Type(line);
+    EXPECT_EQ(Recorded.Messages, std::vector<std::string>{GAME_COMMAND_REFUSED_TEXT + std::string(line)}) << line;
+  }
+  Type("hint");
+  ASSERT_TRUE(WaitFor([this] { return Received() == std::string(HANDSHAKE) + "hint\n"; })) << Received();
+}
+
+// Unload while the engine thinks: no answer is coming, and the board is the user's.
+TEST_F(EnginePage, UnloadWhileTheEngineThinksFreesTheBoard) {
+  WriteBytes(Folder / "script", "expect e2e4\nhang\n");
+  LoadListed("prog");
+  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
+  ASSERT_TRUE(Form->Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  ASSERT_TRUE(Board->SendToEngine("e2e4"));
+  // As the drop of the user's piece leaves it.
+  Form->Game.SetEngineThinking(true);
+  Board->ShowGameState();
+  EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
+  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+}
+
 // A real engine from the launchers the build made, loaded through the page with the
 // program's own waits, answers a move typed on the page.
 TEST_F(EnginePage, RealEngineFromTheListAnswers) {
@@ -428,11 +462,12 @@ TEST_F(EnginePage, RealEngineFromTheListAnswers) {
   ASSERT_TRUE(Board->IsEngineLoaded());
   ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->IsReady(); }));
   Type("sd 3");
+  ASSERT_TRUE(Form->Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
   TBitBoards start = Form->Game.Board();
-  Type("e2e4");
+  ASSERT_TRUE(Board->SendToEngine("e2e4"));
   ASSERT_TRUE(WaitFor([this, &start] { return Form->Game.Board() != start; })) << Memo(Board->ReceivedMemo);
   EXPECT_NE(Memo(Board->ReceivedMemo).find("move "), std::string::npos);
-  // One dark piece has moved (the position was the start: e2e4 went to the engine only).
+  // One dark piece has moved.
   int darkMoved = 0;
   for (int code = DARK_PAWN; code < EMPTY_SQUARE; code += 2) darkMoved += Form->Game.Board()[code] != start[code];
   EXPECT_EQ(darkMoved, 1);
