@@ -21,6 +21,17 @@ QStringList PictureFilters() {
           QStringLiteral("JPEG pictures (*.jpg *.jpeg)")};
 }
 
+// Whether the user lets the existing file `name` be replaced; the question is the one
+// the save dialog asks.
+bool AskToReplace(const QString& name) {
+  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                  QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name),
+                  QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Yes;
+}
+
 // A file dialog of `mode` for `filters`, starting at `fileName`: a folder, or a file or
 // pattern whose folder it opens. True and the chosen name in `fileName` on confirmation.
 bool RunFileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode, const QStringList& filters,
@@ -44,11 +55,21 @@ bool RunFileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
       if (!start.fileName().contains(QLatin1Char('*'))) dialog.selectFile(start.fileName());
     }
   }
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return false;
-  fileName = chosen.first().toStdString();
-  return true;
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    QString name = chosen.first();
+    // The dialog adds its suffix only to a name typed without any ("b"); one typed with
+    // another ("b.txt") gets it too, as the program would add it, and the file of that
+    // name is not replaced without the dialog's own question. No opens the dialog again.
+    if (!defaultSuffix.isEmpty() && QFileInfo(name).suffix().compare(defaultSuffix, Qt::CaseInsensitive) != 0) {
+      name += QLatin1Char('.') + defaultSuffix;
+      if (QFileInfo::exists(name) && !AskToReplace(name)) continue;
+    }
+    fileName = name.toStdString();
+    return true;
+  }
 }
 
 // "*.fen" offers those files and, as a second choice, every file; empty, every file.

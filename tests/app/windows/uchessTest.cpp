@@ -147,6 +147,15 @@ TEST_F(MainWindow, SaveAsWithoutTheExtensionAsksBeforeReplacing) {
   EXPECT_EQ(Form->PositionFile, (folder / "a.fen").string());
   EXPECT_EQ(Form->windowTitle(), title);
   EXPECT_FALSE(fs::exists(folder / "a.fen"));
+  // A name typed with another extension gets ".fen" behind it, and that file is not
+  // replaced without the question either.
+  WriteBytes(folder / "c.txt.fen", "older\r\n");
+  const std::string again = SaveRefusingToReplace(Recorded, (folder / "c.txt").string(),
+                                                  [this] { Form->SavePositionAsItem->trigger(); });
+  EXPECT_NE(again.find("c.txt.fen"), std::string::npos) << again;
+  EXPECT_EQ(ReadBytes(folder / "c.txt.fen"), "older\r\n");
+  EXPECT_FALSE(fs::exists(folder / "c.txt"));
+  EXPECT_EQ(Form->PositionFile, (folder / "a.fen").string());
   fs::remove_all(folder);
 }
 
