@@ -341,8 +341,9 @@ TEST_F(BoardWindow, EngineMovesThatCannotBeAppliedAreReportedAndTheEngineGetsThe
   StartEngine("expect e2e4\nsay move zz99\nexpect go\nsay move e2e4\nexpect go\nsay move e7e5\nexpect g1f3\n"
               "say move b8c6\n");
   Drag(Sq("e2"), Sq("e4"));
-  const std::string placement = FenPlacementText(Form->Game.Board());
-  ASSERT_TRUE(WaitFor([this] { return At(Sq("e5")).Letter == 'p' && Idle(); }, 60000));
+  // The position, not the scene: the pawn's model is on e5 only once its slide began.
+  ASSERT_TRUE(WaitFor(
+      [this] { return PieceCodeOnSquare(Form->Game.Board(), Sq("e5").Index()) == DARK_PAWN && Idle(); }, 60000));
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"Illegal move from host engine: move zz99",
                                                         "Illegal move from host engine: move e2e4"}));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR");
