@@ -35,8 +35,14 @@ struct TViewPlace {
 void PostDrag(QWidget* view, TViewPlace place, int moves, std::atomic<bool>& done) {
   const int width = place.Width;
   const QPointF start(width * 0.5, place.Height * 0.12);
+  // The event is made on the window's thread: making a mouse event registers its point
+  // with the pointing device, which the window's thread changes too, unguarded.
   auto post = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QCoreApplication::postEvent(view, new QMouseEvent(type, at, place.Origin + at, button, buttons, Qt::NoModifier));
+    const QPointF global = place.Origin + at;
+    QMetaObject::invokeMethod(
+        view,
+        [=] { QCoreApplication::postEvent(view, new QMouseEvent(type, at, global, button, buttons, Qt::NoModifier)); },
+        Qt::QueuedConnection);
   };
   post(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
   const auto step = std::chrono::duration<double>(1 / MOVES_PER_SECOND);
