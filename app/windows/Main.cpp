@@ -151,6 +151,8 @@ void TFormOpengl::StartUp() {
   } else {
     LoadArtisticBoard();
   }
+  FStatus.Note = TStatusNote::WheelHint;
+  ShowStatus();
 }
 
 bool TFormOpengl::QuitBeforeClose(std::function<void()> whenClosable) {
@@ -236,32 +238,74 @@ void TFormOpengl::AppendEngineNote(const std::string& text) {
 }
 
 void TFormOpengl::ShowEngineStatus(const std::string& text) {
-  FEngineStatusShown = true;
-  if (Owner) Owner->SetStatusText(text);
+  FStatus.Note = TStatusNote::None;
+  FStatus.EngineWords = text;
+  FStatus.WordsOutlastMove = true;
+  ShowStatus();
 }
 
 void TFormOpengl::ShowEngineNotice(const std::string& text) {
-  FEngineStatusShown = false;
-  if (Owner) Owner->SetStatusText(text);
+  FStatus.Note = TStatusNote::None;
+  FStatus.EngineWords = text;
+  FStatus.WordsOutlastMove = false;
+  ShowStatus();
 }
 
-std::string TFormOpengl::GameStateText() const {
-  if (EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted()) return ENGINE_STARTING_TEXT;
+void TFormOpengl::ForgetStatusNotes(bool keepEngineResult) {
+  const TStatusNotes before = std::move(FStatus);
+  FStatus = TStatusNotes();
+  if (keepEngineResult && before.WordsOutlastMove) {
+    FStatus.EngineWords = before.EngineWords;
+    FStatus.WordsOutlastMove = true;
+  }
+}
+
+void TFormOpengl::ShowStatusNote(TStatusNote note) {
+  FStatus.Note = note;
+  ShowStatus();
+}
+
+bool TFormOpengl::EngineStarting() const { return EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted(); }
+
+std::string TFormOpengl::StatusLine() const {
+  if (FStatus.Note == TStatusNote::EngineParameters) return ENGINE_PARAMETERS_TEXT;
+  // Once the game is over the line says so, whatever is pressed after.
   const TSide toMove = Game.SideToMove();
-  switch (Game.EndFor(toMove)) {
-    case TGameEnd::Checkmate:
-      return std::string(CHECKMATE_TEXT) + SideName(OtherSide(toMove)) + " wins";
-    case TGameEnd::Stalemate:
-      return STALEMATE_TEXT;
-    case TGameEnd::None:
+  const TGameEnd end = Game.EndFor(toMove);
+  if (end != TGameEnd::None) {
+    if (FStatus.WordsOutlastMove) return FStatus.EngineWords;
+    return end == TGameEnd::Checkmate ? std::string(CHECKMATE_TEXT) + SideName(OtherSide(toMove)) + " wins"
+                                      : std::string(STALEMATE_TEXT);
+  }
+  switch (FStatus.Note) {
+    case TStatusNote::WaitForEngine:
+      return EngineStarting() ? WAIT_STARTING_TEXT : WAIT_TEXT;
+    case TStatusNote::NoEngine:
+      return NO_ENGINE_CAPTION;
+    case TStatusNote::WheelHint:
+      return WHEEL_HINT_TEXT;
+    case TStatusNote::EngineParameters:
+    case TStatusNote::None:
       break;
   }
-  return EngineObj && EngineObj->IsSearching() ? THINKING_TEXT : YOUR_MOVE_TEXT;
+  if (!FStatus.EngineWords.empty()) return FStatus.EngineWords;
+  // The texts of the engine's state that end with "..." take the new game after a space.
+  std::string state;
+  bool endsSentence = true;
+  if (EngineStarting()) {
+    state = ENGINE_STARTING_TEXT;
+  } else if ((EngineObj && EngineObj->IsSearching()) || Slides.MovingPiece()) {
+    state = THINKING_TEXT;
+  } else {
+    state = FStatus.EngineReady && Game.ClipboardFen() == START_POSITION_FEN ? READY_TEXT : YOUR_MOVE_TEXT;
+    endsSentence = false;
+  }
+  if (FStatus.EngineNewGame) state += std::string(endsSentence ? " " : ". ") + ENGINE_NEW_GAME_TEXT;
+  return state;
 }
 
-void TFormOpengl::ShowGameState() {
-  FEngineStatusShown = false;
-  if (Owner) Owner->SetStatusText(GameStateText());
+void TFormOpengl::ShowStatus() {
+  if (Owner) Owner->SetStatusText(StatusLine());
 }
 
 bool TFormOpengl::eventFilter(QObject* watched, QEvent* event) {

@@ -89,6 +89,10 @@ inline constexpr char ENGINE_STARTING_TEXT[] = "The engine is starting...";
 inline constexpr char ENGINE_NEW_GAME_TEXT[] = "The new engine starts a new game from the start position";
 // The status line once the engine has started, with the user to move from the start.
 inline constexpr char READY_TEXT[] = "Ready";
+// The status line from the board window's start until the game first changes.
+inline constexpr char WHEEL_HINT_TEXT[] = "Use wheel mouse to set up board distance";
+// The status line once the user has chosen an engine file on the engine page.
+inline constexpr char ENGINE_PARAMETERS_TEXT[] = "Insert optionl parameter and clic on Load Engine button";
 // The status line when the side to move is checkmated, after the winner's name ("light
 // wins"); a stalemate says STALEMATE_TEXT.
 inline constexpr char CHECKMATE_TEXT[] = "Checkmate: ";
@@ -266,7 +270,7 @@ public:
   // (EnginePositionCommands), which leaves the game it played (tloadengine::LeaveGame).
   // When the engine's side is to move the engine is told to play ("go") and the board is
   // locked; else the board is the user's and the engine plays from the user's next move
-  // on. Without an engine nothing changes.
+  // on. With or without an engine the status line shows the new game's state.
   void GivePositionToEngine();
   // The user's move to the engine, followed by "go" when the engine waits in force mode
   // for the user's first move after a position was given to it. False (reported) when
@@ -318,11 +322,14 @@ public:
   bool TakeBackUserMove(const std::string& refusal) override;
   void EngineMoveArrived() override;
 
-  // The game's state on the main window's status line: the engine starting or thinking,
-  // the game's end, or the user's move (GameStateText). The engine's own words there
-  // (ShowEngineStatus) give way to it only when the game changes.
-  void ShowGameState();
-  std::string GameStateText() const;
+  // The main window's status line, its only writer: StatusLine() shown there.
+  void ShowStatus();
+  // What the status line says, from the window's state, first what comes first: the
+  // engine page's prompt; the game's end (the engine's result for it, or "Checkmate:
+  // light wins", the stalemate); why a press was refused; that no engine is loaded; the
+  // engine's last words; the engine starting, thinking (its search or its move's slide),
+  // ready, or the user's move, with the new game a newly loaded engine started.
+  std::string StatusLine() const;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -365,9 +372,36 @@ private:
     TGameRights Rights;
   };
   std::optional<TGameKept> FGameBeforeEngine;
-  // The status line shows the engine's own words (ShowEngineStatus), which the end of
-  // its move's slide leaves there.
-  bool FEngineStatusShown = false;
+  // What the status line says beside the game's and the engine's state. Each part is
+  // kept until the game changes (ForgetStatusNotes); the end of the engine's move's slide
+  // leaves only the engine's words that outlast it.
+  enum class TStatusNote {
+    None,
+    WheelHint,         // WHEEL_HINT_TEXT, from the start
+    EngineParameters,  // ENGINE_PARAMETERS_TEXT, after an engine file was chosen
+    NoEngine,          // a piece pressed while no engine was ever loaded
+    WaitForEngine      // a piece pressed while the board is locked
+  };
+  struct TStatusNotes {
+    TStatusNote Note = TStatusNote::None;
+    // The engine's own words: its result, how it ended, its move that could not be
+    // applied (ShowEngineStatus: they outlast its move's slide), or its refusal of a line
+    // that was not the user's move (ShowEngineNotice).
+    std::string EngineWords;
+    bool WordsOutlastMove = false;
+    // The engine has started, with the user to move from the start.
+    bool EngineReady = false;
+    // The engine loaded last started a new game in place of the one on the board.
+    bool EngineNewGame = false;
+  };
+  TStatusNotes FStatus;
+  // The game changed: what was said of the one before goes. With `keepEngineResult` the
+  // engine's words that outlast its move stay.
+  void ForgetStatusNotes(bool keepEngineResult = false);
+  void ShowStatusNote(TStatusNote note);
+  bool EngineStarting() const;
+  // No engine was loaded since the window's start.
+  bool FNoEngineYet = true;
 
   std::vector<std::unique_ptr<tloadengine>> FQuitting;
   // The last line of the received memo has not ended: the engine's next output goes

@@ -36,30 +36,23 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
   TBoardPiece* piece = nullptr;
   if (picked && dynamic_cast<TGLCustomSceneObject*>(picked)) piece = PieceOfObject(picked);
   const TSide userSide = Owner ? Owner->UserSide() : TSide::Light;
-  // Locked while the engine thinks and while it starts: the user learns why their piece
-  // does not come along.
-  const bool starting = EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted();
-  if (piece && (Game.EngineThinking() || starting)) {
-    if (piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide) {
-      if (Owner) Owner->SetStatusText(starting ? WAIT_STARTING_TEXT : WAIT_TEXT);
-      Drag.Refused = true;
-      return;
-    }
-    piece = nullptr;
-  }
-  // Once the game has ended no piece of the user's comes along, and the status line
-  // keeps saying how it ended.
-  if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide &&
-      Game.EndFor(Game.SideToMove()) != TGameEnd::None) {
+  // Locked while the engine thinks and while it starts, and once the game has ended: no
+  // piece of the user's comes along. Before the end the user learns why; after it the
+  // status line keeps saying how the game ended.
+  const bool locked = Game.EngineThinking() || EngineStarting();
+  const bool ended = Game.EndFor(Game.SideToMove()) != TGameEnd::None;
+  if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide && (locked || ended)) {
     Drag.Refused = true;
+    if (!ended) ShowStatusNote(TStatusNote::WaitForEngine);
     return;
   }
+  if (locked) piece = nullptr;
   // Whatever is not held, the drag turns the camera from here.
   if (!piece || piece->Row < 0) {
     Drag.StartOrbit(x, y);
     return;
   }
-  if (EngineCaption == NO_ENGINE_CAPTION && Owner) Owner->SetStatusText(NO_ENGINE_CAPTION);
+  if (FNoEngineYet) ShowStatusNote(TStatusNote::NoEngine);
   if (SideOfLetter(piece->Letter) != userSide) {
     Drag.StartOrbit(x, y);
     Dialogs().ShowMessage(OTHER_SIDE_TEXT);
@@ -144,10 +137,15 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
   if (played.Effects.Promoted != EMPTY_SQUARE) ShowPromotion(piece, Game.Board());
   ReportGameEnd(Game, OtherSide(side), USER_MATES_TEXT);
   // Without an engine to answer, or when the move could not reach it, the board stays
-  // the user's; else it is locked until the engine's move has been shown.
-  if (!EngineObj || !EngineObj->IsConnected() || !SendUserMove(text, before, rightsBefore)) return;
+  // the user's (the status line says so only when the game has ended); else it is
+  // locked until the engine's move has been shown.
+  if (!EngineObj || !EngineObj->IsConnected() || !SendUserMove(text, before, rightsBefore)) {
+    ShowStatus();
+    return;
+  }
   Game.SetEngineThinking(true);
-  ShowGameState();
+  ForgetStatusNotes();
+  ShowStatus();
 }
 
 // ---------------------------------------------------------------------------
@@ -170,7 +168,8 @@ void TFormOpengl::RunTicker(TTicker ticker, bool run) {
 void TFormOpengl::EngineMoveShown() {
   Game.SetEngineThinking(false);
   // A result or a message the engine put there stays.
-  if (!FEngineStatusShown) ShowGameState();
+  ForgetStatusNotes(true);
+  ShowStatus();
 }
 
 void TFormOpengl::RefreshPieces() {

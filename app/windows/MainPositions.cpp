@@ -51,22 +51,24 @@ void TFormOpengl::NewMatch() {
   if (EngineObj && EngineObj->LeaveGame({"force", "new"}) && Owner && Owner->UserSide() == TSide::Dark)
     Game.SetEngineThinking(SendLines(*EngineObj, EngineObj->PlayLightCommands()));
   if (Owner) Owner->RefreshBoard();
-  ShowGameState();
+  ForgetStatusNotes();
+  ShowStatus();
 }
 
 void TFormOpengl::GivePositionToEngine() {
   FUserMoveSent.reset();
-  if (!EngineObj || !EngineObj->IsConnected()) return;
-  if (!EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions()))) return;
-  // The engine plays the side it was loaded for (the Game menu), whoever the position
-  // has to move.
-  if (Game.SideToMove() == EngineObj->EngineSide()) {
-    Game.SetEngineThinking(SendLines(*EngineObj, {"go"}));
-  } else {
-    // It waits in force mode for the user's move.
-    Game.SetEngineThinking(false);
+  ForgetStatusNotes();
+  if (EngineObj && EngineObj->IsConnected() && EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions()))) {
+    // The engine plays the side it was loaded for (the Game menu), whoever the position
+    // has to move.
+    if (Game.SideToMove() == EngineObj->EngineSide()) {
+      Game.SetEngineThinking(SendLines(*EngineObj, {"go"}));
+    } else {
+      // It waits in force mode for the user's move.
+      Game.SetEngineThinking(false);
+    }
   }
-  ShowGameState();
+  ShowStatus();
 }
 
 bool TFormOpengl::SendUserMove(const std::string& text, const TBitBoards& before, const TGameRights& rightsBefore) {

@@ -733,6 +733,59 @@ TEST_F(BoardWindow, StatusLineSaysWhoseMoveItIs) {
   EXPECT_EQ(Form->StatusText(), "Checkmate: light wins");
 }
 
+// Once the game is over the status line says so, whatever the user presses after: a
+// mate or a stalemate pasted with either side to move, the engine's side being told to
+// play on from it.
+TEST_F(BoardWindow, AfterTheGamesEndTheStatusLineKeepsSayingIt) {
+  struct TCase {
+    const char* Fen;
+    std::string End;
+    const char* Pressed;  // a light piece
+  };
+  const TCase cases[] = {
+      {"3R2k1/5ppp/8/8/8/8/8/K7 b - - 0 1", std::string(CHECKMATE_TEXT) + "light wins", "a1"},
+      {"k7/8/8/8/8/8/5PPP/3r3K w - - 0 1", std::string(CHECKMATE_TEXT) + "dark wins", "g2"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", STALEMATE_TEXT, "g6"},
+      {"8/8/8/8/8/6k1/5q2/7K w - - 0 1", STALEMATE_TEXT, "h1"},
+  };
+  StartEngine("");
+  for (const TCase& c : cases) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Fen));
+    Form->PastePositionItem->trigger();
+    EXPECT_EQ(Form->StatusText(), c.End) << c.Fen;
+    NextFrame();
+    QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq(c.Pressed)));
+    EXPECT_EQ(Board->Drag.HeldPiece, nullptr) << c.Fen;
+    QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq(c.Pressed)));
+    EXPECT_EQ(Form->StatusText(), c.End) << c.Fen;
+  }
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+}
+
+// The status line says what the window is doing, each in turn: starting, the hint of
+// the wheel; an engine file chosen; a piece pressed with no engine; the engine starting,
+// ready, thinking; a press while it thinks; its move shown.
+TEST_F(BoardWindow, TheStatusLineFollowsTheWindowsState) {
+  EXPECT_EQ(Form->StatusText(), WHEEL_HINT_TEXT);
+  QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("e2")));
+  QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("e2")));
+  EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION);
+  Recorded.Chosen = FAKE_ENGINE_PATH;
+  Board->ChooseEngineFile();
+  EXPECT_EQ(Form->StatusText(), ENGINE_PARAMETERS_TEXT);
+  const fs::path answer = EngineFolder() / "answer";
+  StartEngine("expect e2e4\nawait " + answer.string() + "\nsay move e7e5\n");
+  EXPECT_EQ(Form->StatusText(), READY_TEXT);
+  Drag(Sq("e2"), Sq("e4"));
+  EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
+  QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d2")));
+  QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d2")));
+  EXPECT_EQ(Form->StatusText(), WAIT_TEXT);
+  WriteBytes(answer, "");
+  WaitIdle();
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+}
+
 // The wheel over the engine page is the page's: the hidden board keeps its distance.
 TEST_F(BoardWindow, WheelOverTheEnginePageLeavesTheBoardAlone) {
   TGLCamera& camera = *Board->Camera;
@@ -1221,8 +1274,9 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
     const TVector camera = Board->Camera->Position().AsVector();
     QTest::mousePress(view, Qt::LeftButton, {}, press);
     EXPECT_EQ(Board->Drag.HeldPiece, nullptr) << c.When;
-    if (c.Piece && !c.GameEnded) {
-      EXPECT_EQ(Form->StatusText(), WAIT_TEXT);
+    // Before the end the user learns why; after it the line keeps the engine's result.
+    if (c.Piece) {
+      EXPECT_EQ(Form->StatusText(), c.GameEnded ? "1-0 {White mates}" : WAIT_TEXT) << c.When;
     }
     // A quarter of the view's width, in steps that each give the cadencer its turn:
     // until it rests, or until the view has turned.

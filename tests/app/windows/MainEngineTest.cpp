@@ -444,7 +444,7 @@ TEST_F(EnginePage, UnloadWhileTheEngineThinksFreesTheBoard) {
   ASSERT_TRUE(Board->SendToEngine("e2e4"));
   // As the drop of the user's piece leaves it.
   Form->Game.SetEngineThinking(true);
-  Board->ShowGameState();
+  Board->ShowStatus();
   EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
   QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
   EXPECT_FALSE(Form->Game.EngineThinking());
