@@ -208,49 +208,6 @@ bool TFormOpengl::LoadArtisticBoard() {
   return true;
 }
 
-void TFormOpengl::AppendEngineOutput(const std::string& text) {
-  // The line ends of engines built for Windows go.
-  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  shown.remove(QLatin1Char('\r'));
-  if (shown.isEmpty()) return;
-  // A line that arrived in two pieces is shown as one: the first goes on with the last
-  // line shown, which had not ended.
-  if (FReceivedLineOpen) {
-    const qsizetype end = shown.indexOf(QLatin1Char('\n'));
-    QTextCursor last(ReceivedMemo->document());
-    last.movePosition(QTextCursor::End);
-    last.insertText(shown.left(end));
-    shown = end < 0 ? QString() : shown.mid(end + 1);
-    FReceivedLineOpen = end < 0;
-    if (shown.isEmpty()) return;
-  }
-  FReceivedLineOpen = !shown.endsWith(QLatin1Char('\n'));
-  if (!FReceivedLineOpen) shown.chop(1);
-  ReceivedMemo->appendPlainText(shown);
-}
-
-void TFormOpengl::AppendSentCommand(const std::string& text) { SentMemo->appendPlainText(ToQString(text)); }
-
-void TFormOpengl::AppendEngineNote(const std::string& text) {
-  // On a line of its own, also when the engine's last line has not ended yet.
-  ReceivedMemo->appendPlainText(ToQString(text));
-  FReceivedLineOpen = false;
-}
-
-void TFormOpengl::ShowEngineStatus(const std::string& text) {
-  FStatus.Note = TStatusNote::None;
-  FStatus.EngineWords = text;
-  FStatus.WordsOutlastMove = true;
-  ShowStatus();
-}
-
-void TFormOpengl::ShowEngineNotice(const std::string& text) {
-  FStatus.Note = TStatusNote::None;
-  FStatus.EngineWords = text;
-  FStatus.WordsOutlastMove = false;
-  ShowStatus();
-}
-
 void TFormOpengl::ForgetStatusNotes(bool keepEngineResult) {
   const TStatusNotes before = std::move(FStatus);
   FStatus = TStatusNotes();

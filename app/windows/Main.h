@@ -262,7 +262,7 @@ public:
   // window's View items checked as they name it. False, changing nothing, for a file
   // that is missing or no look.
   bool ShowBoardOfLook(const std::string& path);
-  // Positions and New Match (MainPositions.cpp).
+  // Positions and New Match (MainPositions.cpp); the engine dialogue (MainDialogue.cpp).
   void LoadPosition();
   void SavePosition();
   void NewMatch();
@@ -402,6 +402,10 @@ private:
   bool EngineStarting() const;
   // No engine was loaded since the window's start.
   bool FNoEngineYet = true;
+
+  // Sends `lines` to the loaded engine one by one; a failed write is reported and ends
+  // the sending (false), as does the lack of an engine.
+  bool SendEngineLines(const std::vector<std::string>& lines);
 
   std::vector<std::unique_ptr<tloadengine>> FQuitting;
   // The last line of the received memo has not ended: the engine's next output goes

@@ -151,10 +151,6 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
 // ---------------------------------------------------------------------------
 // Slides
 
-void TFormOpengl::StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) {
-  Slides.StartEngineMove(move, effects);
-}
-
 void TFormOpengl::RunTicker(TTicker ticker, bool run) {
   QTimer* timer = ticker == TTicker::EngineSlide       ? EngineSlideTimer
                   : ticker == TTicker::CastleRookSlide ? CastleRookSlideTimer
