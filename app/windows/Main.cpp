@@ -24,7 +24,7 @@
 #include "app/windows/uhelp.h"
 
 TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folders)
-    : QWidget(nullptr), TBoardScene(folders), Owner(owner), Game(game), Folders(folders), Slides(*this, game, *this) {
+    : QWidget(nullptr), TBoardScene(folders), Owner(owner), Game(game), Folders(folders), FSlides(*this, game, *this) {
   setObjectName(QStringLiteral("FormOpengl"));
   resize(901, 474);
   auto* layout = new QVBoxLayout(this);
@@ -57,11 +57,11 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   FirstPiecesTimer = NamedTimer(this, "fillpiecestimer", 1);
   connect(FirstPiecesTimer, &QTimer::timeout, this, Guarded([this] { PlaceFirstPieces(); }));
   EngineSlideTimer = NamedTimer(this, "movepezzo", 1);
-  connect(EngineSlideTimer, &QTimer::timeout, this, Guarded([this] { Slides.StepEngineSlide(); }));
+  connect(EngineSlideTimer, &QTimer::timeout, this, Guarded([this] { FSlides.StepEngineSlide(); }));
   CastleRookSlideTimer = NamedTimer(this, "movepezzoarrocco", 1);
-  connect(CastleRookSlideTimer, &QTimer::timeout, this, Guarded([this] { Slides.StepCastleRookSlide(); }));
+  connect(CastleRookSlideTimer, &QTimer::timeout, this, Guarded([this] { FSlides.StepCastleRookSlide(); }));
   UserVictimSlideTimer = NamedTimer(this, "mangiapezzotimer", 1);
-  connect(UserVictimSlideTimer, &QTimer::timeout, this, Guarded([this] { Slides.StepUserVictimSlide(); }));
+  connect(UserVictimSlideTimer, &QTimer::timeout, this, Guarded([this] { FSlides.StepUserVictimSlide(); }));
 
   // Made disabled: it ticks, as fast as it can, only while a drag's move waits to
   // turn the camera.
@@ -130,9 +130,9 @@ void TFormOpengl::StartUp() {
   Camera->SetFocalLength(105);
   EngineCaption = NO_ENGINE_CAPTION;
   SetCaption(EngineCaption);
-  StartFolder = QDir::currentPath().toStdString();
+  FStartFolder = QDir::currentPath().toStdString();
   PieceNameCounter = 0;
-  Drag.HeldPiece = nullptr;
+  FDrag.HeldPiece = nullptr;
   BoardView->move(0, 0);
   QDir::setCurrent(ToQString(Folders.App));
   // No engine is loaded: the user may choose a side.
@@ -143,7 +143,7 @@ void TFormOpengl::StartUp() {
   QString lookFile = arguments.size() > 1 ? arguments[1] : QString();
   // A relative name is the user's, from where the program was started.
   if (!lookFile.isEmpty()) {
-    const QString path = QDir(ToQString(StartFolder)).absoluteFilePath(lookFile);
+    const QString path = QDir(ToQString(FStartFolder)).absoluteFilePath(lookFile);
     // A look file that is not there changes nothing when it is opened; one the user
     // named to start with is reported.
     if (!QFileInfo::exists(path)) Dialogs().ShowMessage(START_LOOK_NOT_FOUND_TEXT + path.toStdString());
@@ -251,7 +251,7 @@ std::string TFormOpengl::StatusLine() const {
   bool endsSentence = true;
   if (EngineStarting()) {
     state = ENGINE_STARTING_TEXT;
-  } else if ((EngineObj && EngineObj->IsSearching()) || Slides.MovingPiece()) {
+  } else if ((EngineObj && EngineObj->IsSearching()) || FSlides.MovingPiece()) {
     state = THINKING_TEXT;
   } else {
     state = FStatus.EngineReady && Game.ClipboardFen() == START_POSITION_FEN ? READY_TEXT : YOUR_MOVE_TEXT;

@@ -80,7 +80,7 @@ bool TFormOpengl::TakeBackUserMove(const std::string& refusal) {
 void TFormOpengl::EngineMoveArrived() { FUserMoveSent.reset(); }
 
 void TFormOpengl::StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) {
-  Slides.StartEngineMove(move, effects);
+  FSlides.StartEngineMove(move, effects);
 }
 
 void TFormOpengl::AppendEngineOutput(const std::string& text) {

@@ -290,7 +290,7 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
     ShowStatus();
   };
   EngineObj = tloadengine::Start(path, parameters, Game, this, enginePlaysLight, std::move(dispatch),
-                                 std::move(schedule), std::move(onStarted), EngineDelays);
+                                 std::move(schedule), std::move(onStarted), FEngineDelays);
   if (!EngineObj) {
     // Reported by the start; the engine before it, if any, is gone too.
     Game.SetEngineThinking(false);

@@ -202,7 +202,7 @@ void TForm1::MakeBoardWindow() {
   BoardFrame = MdiArea->addSubWindow(board, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                 Qt::WindowMinMaxButtonsHint);
   BoardFrame->showMaximized();
-  board->BoardView->show();
+  board->View().show();
 }
 
 void TForm1::KeepBoardMaximised() {
