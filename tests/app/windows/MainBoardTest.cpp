@@ -342,7 +342,10 @@ TEST_F(BoardWindow, EngineMovesThatCannotBeAppliedAreReportedAndTheEngineGetsThe
               "say move b8c6\n");
   Drag(Sq("e2"), Sq("e4"));
   const std::string placement = FenPlacementText(Form->Game.Board());
-  ASSERT_TRUE(WaitFor([this] { return At(Sq("e5")).Letter == 'p' && Idle(); }, 60000));
+  ASSERT_TRUE(WaitFor([this] {
+    const TBoardPiece* answer = Board->PieceAtSquare(Sq("e5"));
+    return answer && answer->Letter == 'p' && Idle();
+  }, 60000));
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"Illegal move from host engine: move zz99",
                                                         "Illegal move from host engine: move e2e4"}));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR");
