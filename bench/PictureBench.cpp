@@ -59,7 +59,7 @@ int Child(char* programName, int runs) {
   {
     TProgramWindows windows(programName);
     TFormOpengl& board = windows.Board();
-    TGLSceneBuffer& buffer = board.BoardView->Buffer();
+    TGLSceneBuffer& buffer = board.View().Buffer();
     // When the first frame after a choice was drawn.
     double drawn = 0;
     buffer.AfterRender = [&](TObject*) {
@@ -71,11 +71,11 @@ int Child(char* programName, int runs) {
       ResetPeakMemory();
       drawn = 0;
       const double chosen = Seconds(TClock::now());
-      board.DarkPieceTextureButton->trigger();
+      board.findChild<QAction*>(QStringLiteral("ToolButton2"))->trigger();
       RunUntil([&] { return drawn != 0; }, 120, "the frame with the picture");
       const double shown = drawn - chosen;
       drawn = 0;
-      board.DarkPieceColourButton->trigger();
+      board.findChild<QAction*>(QStringLiteral("ToolButton7"))->trigger();
       RunUntil([&] { return drawn != 0; }, 120, "the frame with the colour");
       RunFor(0.5);
       std::printf("%.4f|%.1f|%.1f\n", shown, StatusMegabytes("VmHWM:") - before, StatusMegabytes("VmRSS:") - before);

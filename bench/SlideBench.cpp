@@ -40,7 +40,7 @@ int Child(char* programName, int rounds) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   TProgramWindows windows(programName);
   TFormOpengl& board = windows.Board();
-  TGLSceneBuffer& buffer = board.BoardView->Buffer();
+  TGLSceneBuffer& buffer = board.View().Buffer();
   for (int round = 0; round < rounds; ++round) {
     for (const TSlideCase& c : CASES) {
       TGame& game = windows.Form().Game;
@@ -68,9 +68,10 @@ int Child(char* programName, int rounds) {
         TLineSplitter lines;
         auto chunk = std::make_shared<TEngineChunk>(MakeEngineChunk(lines, std::string(c.Line) + "\n", false));
         TFormOpengl* target = &board;
+        TGame* played = &game;
         handed = Seconds(TClock::now());
         QMetaObject::invokeMethod(
-            target, [chunk, target] { HandleEngineChunk(*chunk, target->Game, TSide::Dark, target); },
+            target, [chunk, target, played] { HandleEngineChunk(*chunk, *played, TSide::Dark, target); },
             Qt::QueuedConnection);
       });
       reader.join();

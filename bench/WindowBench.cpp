@@ -66,14 +66,14 @@ int Child(char* programName, int moves) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   TProgramWindows windows(programName);
   TFormOpengl& board = windows.Board();
-  TGLSceneBuffer& buffer = board.BoardView->Buffer();
+  TGLSceneBuffer& buffer = board.View().Buffer();
   // Settled: nothing draws while nothing moves.
   RunFor(1.0);
   std::vector<double> frames;
   buffer.AfterRender = [&frames](TObject*) { frames.push_back(Seconds(TClock::now())); };
   std::atomic<bool> done{false};
   const double start = Seconds(TClock::now());
-  QWidget* view = board.BoardView;
+  QWidget* view = &board.View();
   const TViewPlace place{QPointF(view->mapToGlobal(QPoint(0, 0))), view->width(), view->height()};
   std::thread feeder(PostDrag, view, place, moves, std::ref(done));
   RunUntil([&] { return done.load(); }, 600, "the drag");
@@ -86,7 +86,7 @@ int Child(char* programName, int moves) {
     if (t >= start && t < end) ++perHalfSecond[std::size_t((t - start) * 2)];
   // The last half second is only partly the drag's.
   perHalfSecond.pop_back();
-  std::printf("view %d %d\n", board.BoardView->width(), board.BoardView->height());
+  std::printf("view %d %d\n", board.View().width(), board.View().height());
   std::printf("seconds %.3f frames %zu\n", end - start, frames.size());
   std::printf("halves");
   for (double n : perHalfSecond) std::printf(" %.0f", n);

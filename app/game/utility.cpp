@@ -639,14 +639,10 @@ bool IsMate(const TBitBoards& board, const TGameRights& rights, TSide side) {
   return true;
 }
 
-std::string FenEngineText(const TBitBoards& board, const TGameRights& rights) {
-  return FenClipboardText(board, rights);
-}
-
 std::vector<std::string> EnginePositionCommands(const TBitBoards& board, const TGameRights& rights, bool editMode) {
   std::vector<std::string> lines = {"new", "force"};
   if (!editMode) {
-    lines.push_back("setboard " + FenEngineText(board, rights));
+    lines.push_back("setboard " + FenClipboardText(board, rights));
     return lines;
   }
   // After "new" light is to move; one legal move from the start hands the move to dark.

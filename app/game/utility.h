@@ -48,7 +48,7 @@ std::string FenPlacementText(const TBitBoards& board);
 // The fields after the placement: side to move, castles, en passant square, the
 // half-move clock and the full-move number: "w KQkq - 0 1", "b Kq e3 0 12".
 std::string FenFieldsText(const TGameRights& rights);
-// The clipboard form: placement + " " + FenFieldsText.
+// The clipboard form, which engines read too: placement + " " + FenFieldsText.
 std::string FenClipboardText(const TBitBoards& board, const TGameRights& rights);
 // The position-file form: placement + " " + FenFieldsText + CR LF.
 std::string FenFileText(const TBitBoards& board, const TGameRights& rights);
@@ -116,11 +116,8 @@ TGameRights RightsOfFen(std::string_view text, const TBitBoards& board);
 // was found (side to move: expected "w" or "b", found "B"), and changes nothing.
 std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& rights);
 
-// The FEN text of a position as engines read it: the clipboard's form.
-std::string FenEngineText(const TBitBoards& board, const TGameRights& rights);
-
 // The lines that give a Winboard engine a position and leave it in force mode, where
-// "go" makes it play the side to move: "new", "force", "setboard " + FenEngineText; or,
+// "go" makes it play the side to move: "new", "force", "setboard " + FenClipboardText; or,
 // for an engine that takes no "setboard", in the older edit mode: "new", "force",
 // "a2a3" when dark is to move (edit mode keeps the side to move, and a first move
 // makes it dark's), "edit", "#" (an empty board), the light pieces ("Ke1", "Pe2"),

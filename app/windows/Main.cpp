@@ -24,7 +24,7 @@
 #include "app/windows/uhelp.h"
 
 TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folders)
-    : QWidget(nullptr), TBoardScene(folders), Owner(owner), Game(game), Folders(folders), Slides(*this, game, *this) {
+    : QWidget(nullptr), TBoardScene(folders), Owner(owner), Game(game), Folders(folders), FSlides(*this, game, *this) {
   setObjectName(QStringLiteral("FormOpengl"));
   resize(901, 474);
   auto* layout = new QVBoxLayout(this);
@@ -57,11 +57,11 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   FirstPiecesTimer = NamedTimer(this, "fillpiecestimer", 1);
   connect(FirstPiecesTimer, &QTimer::timeout, this, Guarded([this] { PlaceFirstPieces(); }));
   EngineSlideTimer = NamedTimer(this, "movepezzo", 1);
-  connect(EngineSlideTimer, &QTimer::timeout, this, Guarded([this] { Slides.StepEngineSlide(); }));
+  connect(EngineSlideTimer, &QTimer::timeout, this, Guarded([this] { FSlides.StepEngineSlide(); }));
   CastleRookSlideTimer = NamedTimer(this, "movepezzoarrocco", 1);
-  connect(CastleRookSlideTimer, &QTimer::timeout, this, Guarded([this] { Slides.StepCastleRookSlide(); }));
+  connect(CastleRookSlideTimer, &QTimer::timeout, this, Guarded([this] { FSlides.StepCastleRookSlide(); }));
   UserVictimSlideTimer = NamedTimer(this, "mangiapezzotimer", 1);
-  connect(UserVictimSlideTimer, &QTimer::timeout, this, Guarded([this] { Slides.StepUserVictimSlide(); }));
+  connect(UserVictimSlideTimer, &QTimer::timeout, this, Guarded([this] { FSlides.StepUserVictimSlide(); }));
 
   // Made disabled: it ticks, as fast as it can, only while a drag's move waits to
   // turn the camera.
@@ -130,9 +130,9 @@ void TFormOpengl::StartUp() {
   Camera->SetFocalLength(105);
   EngineCaption = NO_ENGINE_CAPTION;
   SetCaption(EngineCaption);
-  StartFolder = QDir::currentPath().toStdString();
+  FStartFolder = QDir::currentPath().toStdString();
   PieceNameCounter = 0;
-  Drag.HeldPiece = nullptr;
+  FDrag.HeldPiece = nullptr;
   BoardView->move(0, 0);
   QDir::setCurrent(ToQString(Folders.App));
   // No engine is loaded: the user may choose a side.
@@ -143,7 +143,7 @@ void TFormOpengl::StartUp() {
   QString lookFile = arguments.size() > 1 ? arguments[1] : QString();
   // A relative name is the user's, from where the program was started.
   if (!lookFile.isEmpty()) {
-    const QString path = QDir(ToQString(StartFolder)).absoluteFilePath(lookFile);
+    const QString path = QDir(ToQString(FStartFolder)).absoluteFilePath(lookFile);
     // A look file that is not there changes nothing when it is opened; one the user
     // named to start with is reported.
     if (!QFileInfo::exists(path)) Dialogs().ShowMessage(START_LOOK_NOT_FOUND_TEXT + path.toStdString());
@@ -151,6 +151,8 @@ void TFormOpengl::StartUp() {
   } else {
     LoadArtisticBoard();
   }
+  FStatus.Note = TStatusNote::WheelHint;
+  ShowStatus();
 }
 
 bool TFormOpengl::QuitBeforeClose(std::function<void()> whenClosable) {
@@ -206,62 +208,61 @@ bool TFormOpengl::LoadArtisticBoard() {
   return true;
 }
 
-void TFormOpengl::AppendEngineOutput(const std::string& text) {
-  // The line ends of engines built for Windows go.
-  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  shown.remove(QLatin1Char('\r'));
-  if (shown.isEmpty()) return;
-  // A line that arrived in two pieces is shown as one: the first goes on with the last
-  // line shown, which had not ended.
-  if (FReceivedLineOpen) {
-    const qsizetype end = shown.indexOf(QLatin1Char('\n'));
-    QTextCursor last(ReceivedMemo->document());
-    last.movePosition(QTextCursor::End);
-    last.insertText(shown.left(end));
-    shown = end < 0 ? QString() : shown.mid(end + 1);
-    FReceivedLineOpen = end < 0;
-    if (shown.isEmpty()) return;
+void TFormOpengl::ForgetStatusNotes(bool keepEngineResult) {
+  const TStatusNotes before = std::move(FStatus);
+  FStatus = TStatusNotes();
+  if (keepEngineResult && before.WordsOutlastMove) {
+    FStatus.EngineWords = before.EngineWords;
+    FStatus.WordsOutlastMove = true;
   }
-  FReceivedLineOpen = !shown.endsWith(QLatin1Char('\n'));
-  if (!FReceivedLineOpen) shown.chop(1);
-  ReceivedMemo->appendPlainText(shown);
 }
 
-void TFormOpengl::AppendSentCommand(const std::string& text) { SentMemo->appendPlainText(ToQString(text)); }
-
-void TFormOpengl::AppendEngineNote(const std::string& text) {
-  // On a line of its own, also when the engine's last line has not ended yet.
-  ReceivedMemo->appendPlainText(ToQString(text));
-  FReceivedLineOpen = false;
+void TFormOpengl::ShowStatusNote(TStatusNote note) {
+  FStatus.Note = note;
+  ShowStatus();
 }
 
-void TFormOpengl::ShowEngineStatus(const std::string& text) {
-  FEngineStatusShown = true;
-  if (Owner) Owner->SetStatusText(text);
-}
+bool TFormOpengl::EngineStarting() const { return EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted(); }
 
-void TFormOpengl::ShowEngineNotice(const std::string& text) {
-  FEngineStatusShown = false;
-  if (Owner) Owner->SetStatusText(text);
-}
-
-std::string TFormOpengl::GameStateText() const {
-  if (EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted()) return ENGINE_STARTING_TEXT;
+std::string TFormOpengl::StatusLine() const {
+  if (FStatus.Note == TStatusNote::EngineParameters) return ENGINE_PARAMETERS_TEXT;
+  // Once the game is over the line says so, whatever is pressed after.
   const TSide toMove = Game.SideToMove();
-  switch (Game.EndFor(toMove)) {
-    case TGameEnd::Checkmate:
-      return std::string(CHECKMATE_TEXT) + SideName(OtherSide(toMove)) + " wins";
-    case TGameEnd::Stalemate:
-      return STALEMATE_TEXT;
-    case TGameEnd::None:
+  const TGameEnd end = Game.EndFor(toMove);
+  if (end != TGameEnd::None) {
+    if (FStatus.WordsOutlastMove) return FStatus.EngineWords;
+    return end == TGameEnd::Checkmate ? std::string(CHECKMATE_TEXT) + SideName(OtherSide(toMove)) + " wins"
+                                      : std::string(STALEMATE_TEXT);
+  }
+  switch (FStatus.Note) {
+    case TStatusNote::WaitForEngine:
+      return EngineStarting() ? WAIT_STARTING_TEXT : WAIT_TEXT;
+    case TStatusNote::NoEngine:
+      return NO_ENGINE_CAPTION;
+    case TStatusNote::WheelHint:
+      return WHEEL_HINT_TEXT;
+    case TStatusNote::EngineParameters:
+    case TStatusNote::None:
       break;
   }
-  return EngineObj && EngineObj->IsSearching() ? THINKING_TEXT : YOUR_MOVE_TEXT;
+  if (!FStatus.EngineWords.empty()) return FStatus.EngineWords;
+  // The texts of the engine's state that end with "..." take the new game after a space.
+  std::string state;
+  bool endsSentence = true;
+  if (EngineStarting()) {
+    state = ENGINE_STARTING_TEXT;
+  } else if ((EngineObj && EngineObj->IsSearching()) || FSlides.MovingPiece()) {
+    state = THINKING_TEXT;
+  } else {
+    state = FStatus.EngineReady && Game.ClipboardFen() == START_POSITION_FEN ? READY_TEXT : YOUR_MOVE_TEXT;
+    endsSentence = false;
+  }
+  if (FStatus.EngineNewGame) state += std::string(endsSentence ? " " : ". ") + ENGINE_NEW_GAME_TEXT;
+  return state;
 }
 
-void TFormOpengl::ShowGameState() {
-  FEngineStatusShown = false;
-  if (Owner) Owner->SetStatusText(GameStateText());
+void TFormOpengl::ShowStatus() {
+  if (Owner) Owner->SetStatusText(StatusLine());
 }
 
 bool TFormOpengl::eventFilter(QObject* watched, QEvent* event) {

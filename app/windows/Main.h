@@ -89,6 +89,10 @@ inline constexpr char ENGINE_STARTING_TEXT[] = "The engine is starting...";
 inline constexpr char ENGINE_NEW_GAME_TEXT[] = "The new engine starts a new game from the start position";
 // The status line once the engine has started, with the user to move from the start.
 inline constexpr char READY_TEXT[] = "Ready";
+// The status line from the board window's start until the game first changes.
+inline constexpr char WHEEL_HINT_TEXT[] = "Use wheel mouse to set up board distance";
+// The status line once the user has chosen an engine file on the engine page.
+inline constexpr char ENGINE_PARAMETERS_TEXT[] = "Insert optionl parameter and clic on Load Engine button";
 // The status line when the side to move is checkmated, after the winner's name ("light
 // wins"); a stalemate says STALEMATE_TEXT.
 inline constexpr char CHECKMATE_TEXT[] = "Checkmate: ";
@@ -111,8 +115,176 @@ public:
   // Stops a running engine (bounded waits) before the window goes.
   ~TFormOpengl() override;
 
-  // The layout. Each widget, action and timer has its component's name as its
-  // objectName ("ToolButton25", "movepezzo", ...), by which it can be found.
+  // Each widget, action and timer has its component's name as its objectName
+  // ("ToolButton25", "movepezzo", ...), by which it can be found.
+
+  // The 3D view of the scene.
+  TGLSceneViewer& View() { return *BoardView; }
+  // The piece held by the mouse, or the camera's orbit.
+  const TBoardDrag& Drag() const { return FDrag; }
+  // The slides of the engine's moves and of captured pieces; the slide timers tick them.
+  TBoardSlides& Slides() { return FSlides; }
+  // The running engine; null when none.
+  tloadengine* Engine() const { return EngineObj.get(); }
+  // The waits around the engine's start and end, for the engines loaded from now on.
+  TEngineDelays& EngineDelays() { return FEngineDelays; }
+  // The folder the program was started from, where a relative look file is looked for.
+  const std::string& StartFolder() const { return FStartFolder; }
+  // The look the tool bar's buttons chose.
+  TLookState& Look() { return FLook; }
+  // The camera orbits: a move of the mouse waits for the cadencer's step.
+  bool Orbiting() const;
+  // The first pieces stand on their squares (PlaceFirstPieces has run).
+  bool FirstPiecesPlaced() const { return FirstPiecesTimer == nullptr; }
+  // The most lines each engine memo keeps; older lines go first.
+  static constexpr int MEMO_MAX_LINES = 5000;
+
+  // The window's start: its caption, the pieces, and the look named on the command
+  // line or the artistic one.
+  void StartUp();
+  // True when the window may close now; otherwise the engine is being quit and
+  // `whenClosable` runs once it is gone.
+  bool QuitBeforeClose(std::function<void()> whenClosable);
+  void ShowAboutBox();
+
+  // The board's look and pieces as the main window's menus and refresh use them.
+  bool ShowClassicBoard();
+  bool LoadArtisticBoard();
+  void LoadLookFile(const std::string& path);
+  // Shows or hides the four buttons of the artistic board's look.
+  void SetBoardLookButtonsVisible(bool visible);
+  // Shows the pieces of the game's position anew. A running slide stops first, its
+  // pieces and the board's lock as its end would leave them.
+  void RefreshPieces() override;
+
+  // Looks: the tool bar's look buttons and the look files (MainLooks.cpp).
+  enum : int { TEXTURE_LOOK = 0, COLOUR_LOOK = 1 };
+  void ApplyPieceColours(int colourA, int colourB);
+  void ApplyPieceTexture(TSide side, const std::string& path);
+  void ApplyBackgroundColour(int colour);
+  void ApplyBoardColour(TSide side, int colour);
+  void ApplyBoardTexture(TSide side, const std::string& path);
+  // The pictures the pieces and the board's halves show: each file is read once and
+  // uploaded once for all the objects that show it, and freed when none shows it.
+  struct TLookPicture {
+    std::string Path;
+    // The file as it was read: a file changed since is read again.
+    std::uintmax_t Size = 0;
+    std::filesystem::file_time_type Time{};
+    std::unique_ptr<TGLTexture> Texture;
+  };
+  const std::vector<TLookPicture>& LookPictures() const { return FLookPictures; }
+  void SaveLook();
+  // Saves the look and the board of the main window's View menu; a failure is
+  // reported and keeps the old file.
+  void SaveLookFile(const std::string& path);
+  // The look file named on the command line: its board first, then its look. A file
+  // that is missing or no look is reported, and the artistic look is shown.
+  void LoadStartLook(const std::string& path);
+  // The board a look file was saved with, built unless it is shown, with the main
+  // window's View items checked as they name it. False, changing nothing, for a file
+  // that is missing or no look.
+  bool ShowBoardOfLook(const std::string& path);
+  // Positions and New Match (MainPositions.cpp); the engine dialogue (MainDialogue.cpp).
+  void SavePosition();
+  void NewMatch();
+  // A position loaded or pasted as a whole goes to a loaded engine
+  // (EnginePositionCommands), which leaves the game it played (tloadengine::LeaveGame).
+  // When the engine's side is to move the engine is told to play ("go") and the board is
+  // locked; else the board is the user's and the engine plays from the user's next move
+  // on. With or without an engine the status line shows the new game's state.
+  void GivePositionToEngine();
+
+  // The engine page (MainEngine.cpp): an engine file chosen by the user goes to the
+  // path line.
+  void ChooseEngineFile();
+  // Load Engine and a double click on the list load the selected engine; Unload
+  // quits the engine and lets the user choose a side again.
+  void LoadSelectedEngine();
+  void UnloadEngine();
+  // The command line's text to the engine, kept in its history. A line that would change
+  // the engine's game behind the board (a move, "undo", "go", "new", a set-up...) is
+  // refused with a message: the board, New Match and the positions do that.
+  void SendCommandLine();
+  // Starts `path` with `parameters`, or with empty `path` the selected engine of the
+  // list. The board stays locked until the engine has started.
+  void LoadEngine(const std::string& path, const std::string& parameters);
+  bool IsEngineLoaded() const { return EngineObj != nullptr; }
+  // Engines that were quit and have not ended yet.
+  std::size_t QuittingEngines() const { return FQuitting.size(); }
+  // The line to a loaded engine as it is; false without one or when the write failed.
+  bool SendToEngine(const std::string& text);
+
+  // The engine front end's board.
+  void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) override;
+  void AppendEngineOutput(const std::string& text) override;
+  void AppendSentCommand(const std::string& text) override;
+  void AppendEngineNote(const std::string& text) override;
+  void ShowEngineStatus(const std::string& text) override;
+  void ShowEngineNotice(const std::string& text) override;
+
+  // The main window's status line, its only writer: StatusLine() shown there.
+  void ShowStatus();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+private:
+  // The first tick after the pieces were made, or the first paint: they go to their
+  // squares.
+  void PlaceFirstPieces();
+  // The user's move (window pixels, y from the top).
+  void PressOnBoard(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void DragOnBoard(TObject* sender, TShiftState shift, int x, int y);
+  void ReleaseOnBoard(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  // The camera: orbits while a button is held where no piece was picked (a step of
+  // the cadencer turns it by the mouse's move since the last one), and the wheel
+  // changes its distance.
+  void OrbitCamera();
+  void ZoomCamera(int wheelDelta);
+  // A colour or a picture chosen by the user for the pieces of a side; a cancelled
+  // dialog changes nothing.
+  void ChoosePieceLook(TSide side, int mode);
+  // A piece model made after the look was applied wears its side's colour or picture.
+  void PieceModelAdded(TBoardPiece& piece) override;
+  void ChooseBackgroundColour();
+  void ChooseLightBoardColour();
+  void ChooseDarkBoardColour();
+  void ChooseLightBoardTexture();
+  void ChooseDarkBoardTexture();
+  void OpenLook();
+  // Load Position of the tool bar, through the main window.
+  void LoadPosition();
+  // The user's move to the engine, followed by "go" when the engine waits in force mode
+  // for the user's first move after a position was given to it. False (reported) when
+  // a write failed, and without an engine. The position before the move, `before` and
+  // `rightsBefore`, is kept until the engine answers: a refusal takes the move back.
+  bool SendUserMove(const std::string& text, const TBitBoards& before, const TGameRights& rightsBefore);
+  // Connects the look, position and New Match buttons to their handlers.
+  void ConnectToolButtons();
+  // The engine page's choice page, when shown, lists the engines of the engines folder
+  // and its sub-folders, and a folder chosen in its list becomes the engines folder; Add
+  // puts the path line and its parameters on the list.
+  void ListEngines();
+  void ChooseEngineFolder(const std::string& folder);
+  void AddEngine();
+  // Every second while an engine is loaded: an engine whose output ended is unloaded.
+  void WatchEngine();
+  // Sends "quit" and lets the engine end without waiting for it here.
+  void QuitEngine();
+  void ScanEngineFolders();
+  void ScanEngineFolder(const std::string& folder);
+  int SelectedEngineIndex() const;
+  bool TakeBackUserMove(const std::string& refusal) override;
+  void EngineMoveArrived() override;
+  // What the status line says, from the window's state, first what comes first: the
+  // engine page's prompt; the game's end (the engine's result for it, or "Checkmate:
+  // light wins", the stalemate); why a press was refused; that no engine is loaded; the
+  // engine's last words; the engine starting, thinking (its search or its move's slide),
+  // ready, or the user's move, with the new game a newly loaded engine started.
+  std::string StatusLine() const;
+  // The layout.
   QToolBar* ToolBar;
   // The tool bar, in TOOL_BUTTONS' order.
   QAction* OpenLookButton;
@@ -174,161 +346,16 @@ public:
   // The program's folders, the main window's; the engine page points Engines elsewhere.
   TProgramFolders& Folders;
   std::string EngineCaption;
-  std::string StartFolder;
+  std::string FStartFolder;
   // The running engine, null when none.
   std::unique_ptr<tloadengine> EngineObj;
-  // The waits around the engine's start and end (tests shorten them).
-  TEngineDelays EngineDelays;
-  // The most lines each engine memo keeps; older lines go first.
-  static constexpr int MEMO_MAX_LINES = 5000;
+  TEngineDelays FEngineDelays;
 
-  // The window's start: its caption, the pieces, and the look named on the command
-  // line or the artistic one.
-  void StartUp();
-  // True when the window may close now; otherwise the engine is being quit and
-  // `whenClosable` runs once it is gone.
-  bool QuitBeforeClose(std::function<void()> whenClosable);
-  void ShowAboutBox();
+  TBoardDrag FDrag;
+  TBoardSlides FSlides;
+  TLookState FLook;
+  std::vector<TLookPicture> FLookPictures;
 
-  // The board's look and pieces as the main window's menus and refresh use them.
-  bool ShowClassicBoard();
-  bool LoadArtisticBoard();
-  void LoadLookFile(const std::string& path);
-  // Shows or hides the four buttons of the artistic board's look.
-  void SetBoardLookButtonsVisible(bool visible);
-  // Shows the pieces of the game's position anew. A running slide stops first, its
-  // pieces and the board's lock as its end would leave them.
-  void RefreshPieces() override;
-  // The first tick after the pieces were made, or the first paint: they go to their
-  // squares.
-  void PlaceFirstPieces();
-
-  // The user's move (window pixels, y from the top).
-  void PressOnBoard(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-  void DragOnBoard(TObject* sender, TShiftState shift, int x, int y);
-  void ReleaseOnBoard(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-  // The piece held by the mouse, or the camera's orbit.
-  TBoardDrag Drag;
-  // The slides of the engine's moves and of captured pieces; the slide timers tick them.
-  TBoardSlides Slides;
-
-  // The camera: orbits while a button is held where no piece was picked (a step of
-  // the cadencer turns it by the mouse's move since the last one), and the wheel
-  // changes its distance.
-  void OrbitCamera();
-  void ZoomCamera(int wheelDelta);
-
-  // Looks: the tool bar's look buttons and the look files (MainLooks.cpp).
-  TLookState Look;
-  enum : int { TEXTURE_LOOK = 0, COLOUR_LOOK = 1 };
-  // A colour or a picture chosen by the user for the pieces of a side; a cancelled
-  // dialog changes nothing.
-  void ChoosePieceLook(TSide side, int mode);
-  void ApplyPieceColours(int colourA, int colourB);
-  void ApplyPieceTexture(TSide side, const std::string& path);
-  void ApplyBackgroundColour(int colour);
-  void ApplyBoardColour(TSide side, int colour);
-  void ApplyBoardTexture(TSide side, const std::string& path);
-  // A piece model made after the look was applied wears its side's colour or picture.
-  void PieceModelAdded(TBoardPiece& piece) override;
-  // The pictures the pieces and the board's halves show: each file is read once and
-  // uploaded once for all the objects that show it, and freed when none shows it.
-  struct TLookPicture {
-    std::string Path;
-    // The file as it was read: a file changed since is read again.
-    std::uintmax_t Size = 0;
-    std::filesystem::file_time_type Time{};
-    std::unique_ptr<TGLTexture> Texture;
-  };
-  std::vector<TLookPicture> LookPictures;
-  void ChooseBackgroundColour();
-  void ChooseLightBoardColour();
-  void ChooseDarkBoardColour();
-  void ChooseLightBoardTexture();
-  void ChooseDarkBoardTexture();
-  void SaveLook();
-  void OpenLook();
-  // Saves the look and the board of the main window's View menu; a failure is
-  // reported and keeps the old file.
-  void SaveLookFile(const std::string& path);
-  // The look file named on the command line: its board first, then its look. A file
-  // that is missing or no look is reported, and the artistic look is shown.
-  void LoadStartLook(const std::string& path);
-  // The board a look file was saved with, built unless it is shown, with the main
-  // window's View items checked as they name it. False, changing nothing, for a file
-  // that is missing or no look.
-  bool ShowBoardOfLook(const std::string& path);
-  // Positions and New Match (MainPositions.cpp).
-  void LoadPosition();
-  void SavePosition();
-  void NewMatch();
-  // A position loaded or pasted as a whole goes to a loaded engine
-  // (EnginePositionCommands), which leaves the game it played (tloadengine::LeaveGame).
-  // When the engine's side is to move the engine is told to play ("go") and the board is
-  // locked; else the board is the user's and the engine plays from the user's next move
-  // on. Without an engine nothing changes.
-  void GivePositionToEngine();
-  // The user's move to the engine, followed by "go" when the engine waits in force mode
-  // for the user's first move after a position was given to it. False (reported) when
-  // a write failed, and without an engine. The position before the move, `before` and
-  // `rightsBefore`, is kept until the engine answers: a refusal takes the move back.
-  bool SendUserMove(const std::string& text, const TBitBoards& before, const TGameRights& rightsBefore);
-  // Connects the look, position and New Match buttons to their handlers.
-  void ConnectToolButtons();
-
-  // The engine page. Its choice page, when shown, lists the engines of the engines
-  // folder and its sub-folders, and a folder chosen in its list becomes the engines
-  // folder; an engine file chosen by the user goes to the path line, and Add puts the
-  // path and its parameters on the list.
-  void ListEngines();
-  void ChooseEngineFolder(const std::string& folder);
-  void ChooseEngineFile();
-  void AddEngine();
-  // Load Engine and a double click on the list load the selected engine; Unload
-  // quits the engine and lets the user choose a side again.
-  void LoadSelectedEngine();
-  void UnloadEngine();
-  // The command line's text to the engine, kept in its history. A line that would change
-  // the engine's game behind the board (a move, "undo", "go", "new", a set-up...) is
-  // refused with a message: the board, New Match and the positions do that.
-  void SendCommandLine();
-  // Every second while an engine is loaded: an engine whose output ended is unloaded.
-  void WatchEngine();
-  // Starts `path` with `parameters`, or with empty `path` the selected engine of the
-  // list. The board stays locked until the engine has started.
-  void LoadEngine(const std::string& path, const std::string& parameters);
-  // Sends "quit" and lets the engine end without waiting for it here.
-  void QuitEngine();
-  void ScanEngineFolders();
-  void ScanEngineFolder(const std::string& folder);
-  int SelectedEngineIndex() const;
-  bool IsEngineLoaded() const { return EngineObj != nullptr; }
-  // Engines that were quit and have not ended yet.
-  std::size_t QuittingEngines() const { return FQuitting.size(); }
-  // The line to a loaded engine as it is; false without one or when the write failed.
-  bool SendToEngine(const std::string& text);
-
-  // The engine front end's board.
-  void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) override;
-  void AppendEngineOutput(const std::string& text) override;
-  void AppendSentCommand(const std::string& text) override;
-  void AppendEngineNote(const std::string& text) override;
-  void ShowEngineStatus(const std::string& text) override;
-  void ShowEngineNotice(const std::string& text) override;
-  bool TakeBackUserMove(const std::string& refusal) override;
-  void EngineMoveArrived() override;
-
-  // The game's state on the main window's status line: the engine starting or thinking,
-  // the game's end, or the user's move (GameStateText). The engine's own words there
-  // (ShowEngineStatus) give way to it only when the game changes.
-  void ShowGameState();
-  std::string GameStateText() const;
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-
-private:
   // The texture of the picture file `path`: the one read before while the file is
   // unchanged, else read now. Raises when the file cannot be read.
   TGLTexture& LookPicture(const std::string& path);
@@ -365,9 +392,40 @@ private:
     TGameRights Rights;
   };
   std::optional<TGameKept> FGameBeforeEngine;
-  // The status line shows the engine's own words (ShowEngineStatus), which the end of
-  // its move's slide leaves there.
-  bool FEngineStatusShown = false;
+  // What the status line says beside the game's and the engine's state. Each part is
+  // kept until the game changes (ForgetStatusNotes); the end of the engine's move's slide
+  // leaves only the engine's words that outlast it.
+  enum class TStatusNote {
+    None,
+    WheelHint,         // WHEEL_HINT_TEXT, from the start
+    EngineParameters,  // ENGINE_PARAMETERS_TEXT, after an engine file was chosen
+    NoEngine,          // a piece pressed while no engine was ever loaded
+    WaitForEngine      // a piece pressed while the board is locked
+  };
+  struct TStatusNotes {
+    TStatusNote Note = TStatusNote::None;
+    // The engine's own words: its result, how it ended, its move that could not be
+    // applied (ShowEngineStatus: they outlast its move's slide), or its refusal of a line
+    // that was not the user's move (ShowEngineNotice).
+    std::string EngineWords;
+    bool WordsOutlastMove = false;
+    // The engine has started, with the user to move from the start.
+    bool EngineReady = false;
+    // The engine loaded last started a new game in place of the one on the board.
+    bool EngineNewGame = false;
+  };
+  TStatusNotes FStatus;
+  // The game changed: what was said of the one before goes. With `keepEngineResult` the
+  // engine's words that outlast its move stay.
+  void ForgetStatusNotes(bool keepEngineResult = false);
+  void ShowStatusNote(TStatusNote note);
+  bool EngineStarting() const;
+  // No engine was loaded since the window's start.
+  bool FNoEngineYet = true;
+
+  // Sends `lines` to the loaded engine one by one; a failed write is reported and ends
+  // the sending (false), as does the lack of an engine.
+  bool SendEngineLines(const std::vector<std::string>& lines);
 
   std::vector<std::unique_ptr<tloadengine>> FQuitting;
   // The last line of the received memo has not ended: the engine's next output goes

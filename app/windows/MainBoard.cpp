@@ -25,95 +25,88 @@
 // The user's move
 
 void TFormOpengl::PutBack(TBoardPiece& piece) {
-  piece.Obj->Position().SetX(Drag.StartX);
-  piece.Obj->Position().SetZ(Drag.StartZ);
+  piece.Obj->Position().SetX(FDrag.StartX);
+  piece.Obj->Position().SetZ(FDrag.StartZ);
 }
 
 void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y) {
-  Drag.HeldPiece = nullptr;
-  Drag.Refused = false;
+  FDrag.HeldPiece = nullptr;
+  FDrag.Refused = false;
   TGLBaseSceneObject* picked = BoardView->Buffer().ObjectAtPixel(x, y);
   TBoardPiece* piece = nullptr;
   if (picked && dynamic_cast<TGLCustomSceneObject*>(picked)) piece = PieceOfObject(picked);
   const TSide userSide = Owner ? Owner->UserSide() : TSide::Light;
-  // Locked while the engine thinks and while it starts: the user learns why their piece
-  // does not come along.
-  const bool starting = EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted();
-  if (piece && (Game.EngineThinking() || starting)) {
-    if (piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide) {
-      if (Owner) Owner->SetStatusText(starting ? WAIT_STARTING_TEXT : WAIT_TEXT);
-      Drag.Refused = true;
-      return;
-    }
-    piece = nullptr;
-  }
-  // Once the game has ended no piece of the user's comes along, and the status line
-  // keeps saying how it ended.
-  if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide &&
-      Game.EndFor(Game.SideToMove()) != TGameEnd::None) {
-    Drag.Refused = true;
+  // Locked while the engine thinks and while it starts, and once the game has ended: no
+  // piece of the user's comes along. Before the end the user learns why; after it the
+  // status line keeps saying how the game ended.
+  const bool locked = Game.EngineThinking() || EngineStarting();
+  const bool ended = Game.EndFor(Game.SideToMove()) != TGameEnd::None;
+  if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide && (locked || ended)) {
+    FDrag.Refused = true;
+    if (!ended) ShowStatusNote(TStatusNote::WaitForEngine);
     return;
   }
+  if (locked) piece = nullptr;
   // Whatever is not held, the drag turns the camera from here.
   if (!piece || piece->Row < 0) {
-    Drag.StartOrbit(x, y);
+    FDrag.StartOrbit(x, y);
     return;
   }
-  if (EngineCaption == NO_ENGINE_CAPTION && Owner) Owner->SetStatusText(NO_ENGINE_CAPTION);
+  if (FNoEngineYet) ShowStatusNote(TStatusNote::NoEngine);
   if (SideOfLetter(piece->Letter) != userSide) {
-    Drag.StartOrbit(x, y);
+    FDrag.StartOrbit(x, y);
     Dialogs().ShowMessage(OTHER_SIDE_TEXT);
     return;
   }
-  Drag.HeldPiece = piece;
+  FDrag.HeldPiece = piece;
   // The piece gets its own emission back when put down. SavedEmission, which every
   // piece gets when the board is shown anew, stays a plain one: the engine's last
   // moved piece, still highlighted, is no pattern for the others.
-  Drag.HeldEmission = Emission(*piece);
-  if (Drag.HeldEmission != HIGHLIGHT_EMISSION) SavedEmission = Drag.HeldEmission;
+  FDrag.HeldEmission = Emission(*piece);
+  if (FDrag.HeldEmission != HIGHLIGHT_EMISSION) SavedEmission = FDrag.HeldEmission;
   SetEmission(*piece, HIGHLIGHT_EMISSION);
-  Drag.StartX = piece->Obj->Position().X();
-  Drag.StartZ = piece->Obj->Position().Z();
+  FDrag.StartX = piece->Obj->Position().X();
+  FDrag.StartZ = piece->Obj->Position().Z();
   // A release without a drag drops it where it stands.
-  Drag.Drop = piece->Square();
+  FDrag.Drop = piece->Square();
 }
 
 void TFormOpengl::DragOnBoard(TObject*, TShiftState shift, int x, int y) {
-  if (!(shift & ssLeft) || Drag.Refused) return;
-  if (Drag.HeldPiece) {
+  if (!(shift & ssLeft) || FDrag.Refused) return;
+  if (FDrag.HeldPiece) {
     // The board's point under the mouse, behind the held piece and any other: the
     // frame's depth there is the held piece's own, which would pull it towards the
     // viewer at every move and drop it on a square nobody pointed at.
     TVector w;
     if (!BoardPointAt(BoardView->Buffer(), x, y, w)) return;
     if (w.x < -200 || w.x > 200) return;
-    Drag.Drop = SquareOfBoardPoint(w);
-    PlaceModelOnPoint(*Drag.HeldPiece, w);
-    DropMarker->Position().SetPoint(SquareCentreX(Drag.Drop.Col), 8, SquareCentreZ(Drag.Drop.Row));
-    DropMarker->SetVisible(Drag.Drop.OnBoard());
+    FDrag.Drop = SquareOfBoardPoint(w);
+    PlaceModelOnPoint(*FDrag.HeldPiece, w);
+    DropMarker->Position().SetPoint(SquareCentreX(FDrag.Drop.Col), 8, SquareCentreZ(FDrag.Drop.Row));
+    DropMarker->SetVisible(FDrag.Drop.OnBoard());
   } else if (Camera->Position().Y() >= float(CameraMinHeight)) {
-    Drag.CurMouseX = x;
-    Drag.CurMouseY = y;
+    FDrag.CurMouseX = x;
+    FDrag.CurMouseY = y;
     // The cadencer's next step turns the camera by all the moves until then.
-    if (Drag.OrbitPending()) OrbitCadencer->SetEnabled(true);
+    if (FDrag.OrbitPending()) OrbitCadencer->SetEnabled(true);
   }
   ShowMouseStatus();
 }
 
 void TFormOpengl::ShowMouseStatus() {
-  StatusBar->showMessage(QString::number(Drag.CurMouseX) + QLatin1Char(' ') + QString::number(Drag.CurMouseY) +
-                          QLatin1Char(' ') + QString::number(Drag.LastMouseX));
+  StatusBar->showMessage(QString::number(FDrag.CurMouseX) + QLatin1Char(' ') + QString::number(FDrag.CurMouseY) +
+                          QLatin1Char(' ') + QString::number(FDrag.LastMouseX));
 }
 
 void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) {
-  Drag.Refused = false;
-  if (Drag.HeldPiece) SetEmission(*Drag.HeldPiece, Drag.HeldEmission);
+  FDrag.Refused = false;
+  if (FDrag.HeldPiece) SetEmission(*FDrag.HeldPiece, FDrag.HeldEmission);
   OrbitCadencer->SetEnabled(false);
   DropMarker->SetVisible(false);
-  if (!Drag.HeldPiece) return;
-  TBoardPiece& piece = *Drag.HeldPiece;
-  Drag.HeldPiece = nullptr;
-  if (Drag.Drop == piece.Square()) {
+  if (!FDrag.HeldPiece) return;
+  TBoardPiece& piece = *FDrag.HeldPiece;
+  FDrag.HeldPiece = nullptr;
+  if (FDrag.Drop == piece.Square()) {
     PutBack(piece);
     return;
   }
@@ -123,15 +116,15 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
   const TGameRights rightsBefore = Game.Rights();
   // The rules judge the move with the castling rights and en passant; a drop off the
   // board is no move.
-  const TBoardMove move{piece.Square(), Drag.Drop};
+  const TBoardMove move{piece.Square(), FDrag.Drop};
   const TUserMove played = Game.PlayUserMove(move, side);
   if (!played.Legal) {
     PutBack(piece);
     Dialogs().ShowMessage(ILLEGAL_MOVE_TEXT);
     return;
   }
-  MoveModelTo(piece, Drag.Drop);
-  Slides.StartUserCapture(move, played.Effects, piece);
+  MoveModelTo(piece, FDrag.Drop);
+  FSlides.StartUserCapture(move, played.Effects, piece);
   if (played.Effects.RookFrom.OnBoard()) {
     if (TBoardPiece* rook = PieceAtSquare(played.Effects.RookFrom)) {
       MoveModelTo(*rook, played.Effects.RookTo);
@@ -139,23 +132,24 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
     }
   }
   const std::string text = played.Text;
-  piece.Row = Drag.Drop.Row;
-  piece.Col = Drag.Drop.Col;
+  piece.Row = FDrag.Drop.Row;
+  piece.Col = FDrag.Drop.Col;
   if (played.Effects.Promoted != EMPTY_SQUARE) ShowPromotion(piece, Game.Board());
   ReportGameEnd(Game, OtherSide(side), USER_MATES_TEXT);
   // Without an engine to answer, or when the move could not reach it, the board stays
-  // the user's; else it is locked until the engine's move has been shown.
-  if (!EngineObj || !EngineObj->IsConnected() || !SendUserMove(text, before, rightsBefore)) return;
+  // the user's (the status line says so only when the game has ended); else it is
+  // locked until the engine's move has been shown.
+  if (!EngineObj || !EngineObj->IsConnected() || !SendUserMove(text, before, rightsBefore)) {
+    ShowStatus();
+    return;
+  }
   Game.SetEngineThinking(true);
-  ShowGameState();
+  ForgetStatusNotes();
+  ShowStatus();
 }
 
 // ---------------------------------------------------------------------------
 // Slides
-
-void TFormOpengl::StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) {
-  Slides.StartEngineMove(move, effects);
-}
 
 void TFormOpengl::RunTicker(TTicker ticker, bool run) {
   QTimer* timer = ticker == TTicker::EngineSlide       ? EngineSlideTimer
@@ -170,13 +164,14 @@ void TFormOpengl::RunTicker(TTicker ticker, bool run) {
 void TFormOpengl::EngineMoveShown() {
   Game.SetEngineThinking(false);
   // A result or a message the engine put there stays.
-  if (!FEngineStatusShown) ShowGameState();
+  ForgetStatusNotes(true);
+  ShowStatus();
 }
 
 void TFormOpengl::RefreshPieces() {
-  Slides.Stop();
-  if (Drag.HeldPiece) SetEmission(*Drag.HeldPiece, SavedEmission);
-  Drag.HeldPiece = nullptr;
+  FSlides.Stop();
+  if (FDrag.HeldPiece) SetEmission(*FDrag.HeldPiece, SavedEmission);
+  FDrag.HeldPiece = nullptr;
   DropMarker->SetVisible(false);
   ShowPosition(Game.Board());
 }
@@ -197,9 +192,9 @@ void TFormOpengl::PlaceFirstPieces() {
 
 void TFormOpengl::OrbitCamera() {
   const TVector was = Camera->Position().AsVector();
-  if (!Drag.HeldPiece && Drag.OrbitPending() && was.y >= float(CameraMinHeight)) {
-    Camera->OrbitTarget(float(Drag.LastMouseY - Drag.CurMouseY), float(Drag.LastMouseX - Drag.CurMouseX));
-    Drag.OrbitDone();
+  if (!FDrag.HeldPiece && FDrag.OrbitPending() && was.y >= float(CameraMinHeight)) {
+    Camera->OrbitTarget(float(FDrag.LastMouseY - FDrag.CurMouseY), float(FDrag.LastMouseX - FDrag.CurMouseX));
+    FDrag.OrbitDone();
   }
   // A step that would take the camera under the board is undone.
   if (Camera->Position().Y() < float(CameraMinHeight)) Camera->Position().SetAsVector(was);
@@ -207,6 +202,8 @@ void TFormOpengl::OrbitCamera() {
   // the mouse moves again, and a button held still costs neither steps nor frames.
   OrbitCadencer->SetEnabled(false);
 }
+
+bool TFormOpengl::Orbiting() const { return OrbitCadencer->Enabled(); }
 
 void TFormOpengl::ZoomCamera(int wheelDelta) {
   const float distance = Camera->TargetDistance();

@@ -219,7 +219,7 @@ void TFormOpengl::ChooseEngineFile() {
   std::string path = Folders.Engines;
   if (!Dialogs().OpenFile(std::string(), path)) return;
   EnginePathEdit->setText(ToQString(path));
-  if (Owner) Owner->SetStatusText("Insert optionl parameter and clic on Load Engine button");
+  ShowStatusNote(TStatusNote::EngineParameters);
 }
 
 void TFormOpengl::AddEngine() {
@@ -282,16 +282,15 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
   // the start): a game on the board is given up, and the user is told so.
   const bool newGame = Game.ClipboardFen() != START_POSITION_FEN;
   auto onStarted = [this, newGame] {
-    std::string state = GameStateText();
-    // The user to move from the start: the engine is ready for the first move.
-    if (state == YOUR_MOVE_TEXT && Game.ClipboardFen() == START_POSITION_FEN) state = READY_TEXT;
-    if (newGame) state += std::string(state.ends_with('.') ? " " : ". ") + ENGINE_NEW_GAME_TEXT;
     FGameBeforeEngine.reset();
-    FEngineStatusShown = false;
-    if (Owner) Owner->SetStatusText(state);
+    ForgetStatusNotes();
+    // With the user to move from the start the engine is ready for the first move.
+    FStatus.EngineReady = true;
+    FStatus.EngineNewGame = newGame;
+    ShowStatus();
   };
   EngineObj = tloadengine::Start(path, parameters, Game, this, enginePlaysLight, std::move(dispatch),
-                                 std::move(schedule), std::move(onStarted), EngineDelays);
+                                 std::move(schedule), std::move(onStarted), FEngineDelays);
   if (!EngineObj) {
     // Reported by the start; the engine before it, if any, is gone too.
     Game.SetEngineThinking(false);
@@ -301,8 +300,10 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
   FGameBeforeEngine = TGameKept{Game.Board(), Game.Rights()};
   Game.LoadFen(START_POSITION_FEN);
   if (Owner) Owner->RefreshBoard();
-  if (Owner) Owner->SetStatusText(newGame ? std::string(ENGINE_STARTING_TEXT) + " " + ENGINE_NEW_GAME_TEXT
-                                          : ENGINE_STARTING_TEXT);
+  FNoEngineYet = false;
+  ForgetStatusNotes();
+  FStatus.EngineNewGame = newGame;
+  ShowStatus();
 
   EngineCaption = fs::path(path).filename().string();
   SetCaption(HOST_ENGINE_CAPTION + EngineCaption);
@@ -368,11 +369,11 @@ void TFormOpengl::UnloadEngine() {
   QuitEngine();
   EnginePathLabel->clear();
   SetEngineSideItemsEnabled(true);
-  // No answer is coming: the board is the user's, for the side to move.
-  if (Game.EngineThinking()) {
-    Game.SetEngineThinking(false);
-    ShowGameState();
-  }
+  // No answer is coming: the board is the user's, for the side to move. What the engine
+  // last said stays; that it was starting or thinking goes.
+  Game.SetEngineThinking(false);
+  if (FStatus.Note == TStatusNote::WaitForEngine) FStatus.Note = TStatusNote::None;
+  ShowStatus();
 }
 
 void TFormOpengl::WatchEngine() {

@@ -128,10 +128,10 @@ void TFormOpengl::ConnectToolButtons() {
 void TFormOpengl::ChoosePieceLook(TSide side, int mode) {
   const bool light = side == TSide::Light;
   if (mode == COLOUR_LOOK) {
-    int colour = light ? Look.LightPieceColour : Look.DarkPieceColour;
+    int colour = light ? FLook.LightPieceColour : FLook.DarkPieceColour;
     if (!Dialogs().ChooseColour(colour)) return;
-    (light ? Look.LightPieceColour : Look.DarkPieceColour) = colour;
-    (light ? Look.LightPiecesTextured : Look.DarkPiecesTextured) = false;
+    (light ? FLook.LightPieceColour : FLook.DarkPieceColour) = colour;
+    (light ? FLook.LightPiecesTextured : FLook.DarkPiecesTextured) = false;
     // That side only: the look file's colour keys colour the other side too.
     for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
       if (piece && piece->Obj && OnSide(*piece, side)) ShowPieceColour(*piece, colour);
@@ -139,15 +139,15 @@ void TFormOpengl::ChoosePieceLook(TSide side, int mode) {
     return;
   }
   std::string path;
-  if (!ChoosePicture(StartFolder, PIECE_PICTURES, path, [&] { ApplyPieceTexture(side, path); })) return;
-  (light ? Look.LightPieceTexture : Look.DarkPieceTexture) = path;
-  (light ? Look.LightPiecesTextured : Look.DarkPiecesTextured) = true;
+  if (!ChoosePicture(FStartFolder, PIECE_PICTURES, path, [&] { ApplyPieceTexture(side, path); })) return;
+  (light ? FLook.LightPieceTexture : FLook.DarkPieceTexture) = path;
+  (light ? FLook.LightPiecesTextured : FLook.DarkPiecesTextured) = true;
 }
 
 void TFormOpengl::ChooseBackgroundColour() {
-  int colour = Look.BackgroundColour;
+  int colour = FLook.BackgroundColour;
   if (!Dialogs().ChooseColour(colour)) return;
-  Look.BackgroundColour = colour;
+  FLook.BackgroundColour = colour;
   ApplyBackgroundColour(colour);
 }
 
@@ -156,10 +156,10 @@ namespace {
 // The board half's colour chosen by the user.
 void ChooseBoardColour(TFormOpengl& window, TSide side) {
   const bool light = side == TSide::Light;
-  int colour = light ? window.Look.LightBoardColour : window.Look.DarkBoardColour;
+  int colour = light ? window.Look().LightBoardColour : window.Look().DarkBoardColour;
   if (!Dialogs().ChooseColour(colour)) return;
-  (light ? window.Look.LightBoardColour : window.Look.DarkBoardColour) = colour;
-  (light ? window.Look.LightBoardTextured : window.Look.DarkBoardTextured) = false;
+  (light ? window.Look().LightBoardColour : window.Look().DarkBoardColour) = colour;
+  (light ? window.Look().LightBoardTextured : window.Look().DarkBoardTextured) = false;
   window.ApplyBoardColour(side, colour);
 }
 
@@ -167,9 +167,9 @@ void ChooseBoardColour(TFormOpengl& window, TSide side) {
 void ChooseBoardTexture(TFormOpengl& window, TSide side) {
   const bool light = side == TSide::Light;
   std::string path;
-  if (!ChoosePicture(window.StartFolder, BOARD_PICTURES, path, [&] { window.ApplyBoardTexture(side, path); })) return;
-  (light ? window.Look.LightBoardTexture : window.Look.DarkBoardTexture) = path;
-  (light ? window.Look.LightBoardTextured : window.Look.DarkBoardTextured) = true;
+  if (!ChoosePicture(window.StartFolder(), BOARD_PICTURES, path, [&] { window.ApplyBoardTexture(side, path); })) return;
+  (light ? window.Look().LightBoardTexture : window.Look().DarkBoardTexture) = path;
+  (light ? window.Look().LightBoardTextured : window.Look().DarkBoardTextured) = true;
 }
 
 }  // namespace
@@ -183,14 +183,14 @@ void TFormOpengl::ChooseLightBoardTexture() { ChooseBoardTexture(*this, TSide::L
 void TFormOpengl::ChooseDarkBoardTexture() { ChooseBoardTexture(*this, TSide::Dark); }
 
 void TFormOpengl::SaveLook() {
-  std::string path = StartFolder + "/res/conf/" + LOOK_FILES;
+  std::string path = FStartFolder + "/res/conf/" + LOOK_FILES;
   // A cancelled dialog, or no name, saves nothing.
   if (!Dialogs().SaveFile(LOOK_FILES, path) || path.empty()) return;
   SaveLookFile(LookFileName(path));
 }
 
 void TFormOpengl::OpenLook() {
-  std::string path = StartFolder + "/res/conf/" + LOOK_FILES;
+  std::string path = FStartFolder + "/res/conf/" + LOOK_FILES;
   if (!Dialogs().OpenFile(LOOK_FILES, path)) return;
   ShowBoardOfLook(path);
   LoadLookFile(path);
@@ -199,7 +199,7 @@ void TFormOpengl::OpenLook() {
 void TFormOpengl::SaveLookFile(const std::string& path) {
   const TLookBoard board = Owner ? Owner->CheckedBoard() : TLookBoard{};
   try {
-    ::SaveLookFile(path, Look, board, Folders.App);
+    ::SaveLookFile(path, FLook, board, Folders.App);
   } catch (const std::exception& failure) {
     Dialogs().ShowMessage(failure.what());
   }
@@ -207,7 +207,7 @@ void TFormOpengl::SaveLookFile(const std::string& path) {
 
 void TFormOpengl::LoadLookFile(const std::string& path) {
   TWindowLook target(*this);
-  ::LoadLookFile(path, Look, target, Folders.App);
+  ::LoadLookFile(path, FLook, target, Folders.App);
   // The artistic board's halves may have gone with their pictures.
   FreeUnshownPictures();
 }
@@ -239,8 +239,8 @@ void TFormOpengl::ApplyPieceTexture(TSide side, const std::string& path) {
 void TFormOpengl::PieceModelAdded(TBoardPiece& piece) {
   const bool light = IsLightLetter(piece.Letter);
   const TSide side = SideOfLetter(piece.Letter);
-  if (!(light ? Look.LightPiecesTextured : Look.DarkPiecesTextured)) {
-    ShowPieceColour(piece, light ? Look.LightPieceColour : Look.DarkPieceColour);
+  if (!(light ? FLook.LightPiecesTextured : FLook.DarkPiecesTextured)) {
+    ShowPieceColour(piece, light ? FLook.LightPieceColour : FLook.DarkPieceColour);
     return;
   }
   // The side's picture, as another piece of the side shows it.
@@ -258,20 +258,20 @@ TGLTexture& TFormOpengl::LookPicture(const std::string& path) {
   const std::uintmax_t size = fs::file_size(path, sizeError);
   const fs::file_time_type time = fs::last_write_time(path, timeError);
   if (!sizeError && !timeError)
-    for (const TLookPicture& picture : LookPictures)
+    for (const TLookPicture& picture : FLookPictures)
       if (picture.Path == path && picture.Size == size && picture.Time == time) return *picture.Texture;
   auto texture = std::make_unique<TGLTexture>(nullptr);
   // A new texture's image is a persistent one: the picture is read into it.
   dynamic_cast<TGLPersistentImage&>(texture->Image()).LoadFromFile(path, LOOK_PICTURE_SIDE);
-  LookPictures.push_back({path, size, time, std::move(texture)});
-  return *LookPictures.back().Texture;
+  FLookPictures.push_back({path, size, time, std::move(texture)});
+  return *FLookPictures.back().Texture;
 }
 
 void TFormOpengl::FreeUnshownPictures() {
   std::vector<const TGLTexture*> shown{PictureShown(LightBoardMesh), PictureShown(DarkBoardMesh)};
   for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
     if (piece) shown.push_back(PictureShown(piece->Obj));
-  const std::size_t freed = std::erase_if(LookPictures, [&](const TLookPicture& picture) {
+  const std::size_t freed = std::erase_if(FLookPictures, [&](const TLookPicture& picture) {
     return std::find(shown.begin(), shown.end(), picture.Texture.get()) == shown.end();
   });
   // A picture's pixels, its upload copy and GLU's mipmaps pass through the heap,

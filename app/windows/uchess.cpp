@@ -190,7 +190,6 @@ void TForm1::InitBoardState() {
 void TForm1::MakeBoardWindow() {
   BoardWindowTimer->stop();
   AboutItem->setVisible(true);
-  SetStatusText("Use wheel mouse to set up board distance");
   MdiArea = new QMdiArea(this);
   MdiArea->setObjectName(QStringLiteral("MdiArea"));
   setCentralWidget(MdiArea);
@@ -203,7 +202,7 @@ void TForm1::MakeBoardWindow() {
   BoardFrame = MdiArea->addSubWindow(board, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                 Qt::WindowMinMaxButtonsHint);
   BoardFrame->showMaximized();
-  board->BoardView->show();
+  board->View().show();
 }
 
 void TForm1::KeepBoardMaximised() {
@@ -322,11 +321,7 @@ void TForm1::PastePosition() {
 
 void TForm1::ShowTakenPosition() {
   RefreshBoard();
-  if (!FormOpengl) return;
-  FormOpengl->GivePositionToEngine();
-  // A loaded engine's side of it shows the game's state; without one the status line
-  // shows it here, a checkmate or stalemate as after a move.
-  if (!FormOpengl->IsEngineLoaded()) FormOpengl->ShowGameState();
+  if (FormOpengl) FormOpengl->GivePositionToEngine();
 }
 
 void TForm1::ExitProgram() { close(); }

@@ -71,6 +71,15 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The child of `parent` named `name` (its component's name), as a user finds a widget
+// by its caption; a name that is not there fails the test.
+template <class T>
+T* Child(const QObject* parent, const char* name) {
+  T* found = parent->findChild<T*>(QString::fromLatin1(name));
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
 // A folder of the test's own, removed afterwards.
 inline std::filesystem::path TestFolder(const std::string& kind) {
   auto* test = ::testing::UnitTest::GetInstance()->current_test_info();

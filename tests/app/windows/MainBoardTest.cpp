@@ -64,7 +64,7 @@ protected:
     RulesCalls.clear();
     // The whole board in view from the start camera.
     Form->resize(1200, 1000);
-    ASSERT_TRUE(WaitFor([this] { return Board->FirstPiecesTimer == nullptr; }));
+    ASSERT_TRUE(WaitFor([this] { return Board->FirstPiecesPlaced(); }));
     Board->ShowClassicBoard();
     Board->SetClassicBoardPicture(1);
     NextFrame();
@@ -74,7 +74,7 @@ protected:
     if (!Folder.empty()) fs::remove_all(Folder);
   }
 
-  TGLSceneBuffer& View() { return Board->BoardView->Buffer(); }
+  TGLSceneBuffer& View() { return Board->View().Buffer(); }
   // Waits for a frame drawn from now on, and what comes right after it.
   void NextFrame() {
     const int frames = View().FrameCount();
@@ -82,7 +82,7 @@ protected:
     QTest::qWait(10);
   }
   // A frame drawn after the last change, as the screen shows it.
-  QImage Frame() { return ShownFrame(*Board->BoardView); }
+  QImage Frame() { return ShownFrame(*&Board->View()); }
   void SetPosition(const char* fen) {
     ASSERT_TRUE(Form->Game.LoadFen(fen));
     Form->RefreshBoard();
@@ -117,17 +117,17 @@ protected:
 
   // Picks the piece on `from` and drags it to `to` in steps, each drawn before the next.
   void Drag(TSquare from, TSquare to) {
-    QWidget* view = Board->BoardView;
+    QWidget* view = &Board->View();
     const QPoint start = PiecePixel(from), at = SquarePixel(to);
     QTest::mousePress(view, Qt::LeftButton, {}, start);
-    ASSERT_NE(Board->Drag.HeldPiece, nullptr) << "nothing picked on " << from.Row << " " << from.Col;
+    ASSERT_NE(Board->Drag().HeldPiece, nullptr) << "nothing picked on " << from.Row << " " << from.Col;
     for (int i = 1; i <= 6; ++i) {
       QTest::mouseMove(view, start + (at - start) * i / 6);
       NextFrame();
     }
     // The marker stands on the square under the mouse.
     EXPECT_EQ(Board->DropMarker->Visible(), to.OnBoard());
-    EXPECT_EQ(Board->Drag.Drop, to);
+    EXPECT_EQ(Board->Drag().Drop, to);
     QTest::mouseRelease(view, Qt::LeftButton, {}, at);
     NextFrame();
   }
@@ -143,13 +143,13 @@ protected:
     TEngineDelays fast;
     fast.StartWait = fast.HandshakeWait = fast.LineGap = 0ms;
     fast.SilenceNudge = silenceNudge;
-    Board->EngineDelays = fast;
+    Board->EngineDelays() = fast;
     Board->LoadEngine(FAKE_ENGINE_PATH, (Folder / "script").string() + " " + (Folder / "log").string());
   }
   // The same, and waits until it has started.
   void StartEngine(const std::string& script) {
     LoadEngine(script);
-    ASSERT_TRUE(WaitFor([this] { return Board->EngineObj && Board->EngineObj->HasStarted(); }));
+    ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }));
   }
   std::string Received() { return ReadBytes(Folder / "log"); }
 
@@ -159,8 +159,8 @@ protected:
     HandleEngineChunk(MakeEngineChunk(lines, line + "\n", false), Form->Game, engineSide, Board);
   }
   bool Idle() {
-    return !Board->EngineSlideTimer->isActive() && !Board->CastleRookSlideTimer->isActive() &&
-           !Board->UserVictimSlideTimer->isActive();
+    return !Child<QTimer>(Board, "movepezzo")->isActive() && !Child<QTimer>(Board, "movepezzoarrocco")->isActive() &&
+           !Child<QTimer>(Board, "mangiapezzotimer")->isActive();
   }
   void WaitIdle() { ASSERT_TRUE(WaitFor([this] { return Idle() && !Form->Game.EngineThinking(); }, 60000)); }
 
@@ -265,7 +265,7 @@ TEST_F(BoardWindow, StartShowsEveryPieceOnItsSquare) {
     EXPECT_EQ(shown, 32) << (artistic ? "artistic" : "classic");
   }
   // Nothing runs while nothing moves.
-  EXPECT_FALSE(Board->OrbitCadencer->Enabled());
+  EXPECT_FALSE(Board->Orbiting());
   EXPECT_TRUE(Idle());
 }
 
@@ -276,19 +276,19 @@ TEST_F(BoardWindow, WhileTheEngineStartsTheBoardSaysSoAndStaysLocked) {
   // Reminded each second, forty times at most: far beyond the test.
   LoadEngine("expect protover 2\nawait " + speak.string() + "\nsay feature done=1\nexpect e2e4\n", 1000ms);
   EXPECT_EQ(Form->StatusText(), ENGINE_STARTING_TEXT);
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->IsReady(); }));
-  EXPECT_FALSE(Board->EngineObj->HasStarted());
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->IsReady(); }));
+  EXPECT_FALSE(Board->Engine()->HasStarted());
   EXPECT_EQ(Form->StatusText(), ENGINE_STARTING_TEXT);
   // Also after New Match, which gives the board back to the user.
   for (bool newMatch : {false, true}) {
-    if (newMatch) Board->NewMatchButton->trigger();
-    QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("e2")));
-    EXPECT_EQ(Board->Drag.HeldPiece, nullptr);
-    QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("e2")));
+    if (newMatch) Child<QAction>(Board, "ToolButton12")->trigger();
+    QTest::mousePress(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("e2")));
+    EXPECT_EQ(Board->Drag().HeldPiece, nullptr);
+    QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("e2")));
     EXPECT_EQ(Form->StatusText(), WAIT_STARTING_TEXT);
   }
   WriteBytes(speak, "");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   EXPECT_EQ(Form->StatusText(), "Ready");
   EXPECT_FALSE(Form->Game.EngineThinking());
   Drag(Sq("e2"), Sq("e4"));
@@ -311,19 +311,19 @@ TEST_F(BoardWindow, UserMoveGoesToTheEngineAndItsAnswerSlides) {
   ASSERT_TRUE(WaitFor([this] { return Received().find("e2e4\n") != std::string::npos; }));
   EXPECT_EQ(Received().substr(Received().find("e2e4")), "e2e4\n");
   // Locked: a press on the engine's piece says nothing ...
-  QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d7")));
-  QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, PiecePixel(Sq("d7")));
+  QTest::mousePress(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("d7")));
+  QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("d7")));
   EXPECT_EQ(Form->StatusText(), "Thinking...");
   // ... one on the user's picks nothing and says why (its drag turns nothing either:
   // ARefusedPressLeavesTheView).
-  QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
-  EXPECT_EQ(Board->Drag.HeldPiece, nullptr);
-  QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
+  QTest::mousePress(&Board->View(), Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
+  EXPECT_EQ(Board->Drag().HeldPiece, nullptr);
+  QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
   EXPECT_EQ(Form->StatusText(), "Wait: the engine is thinking");
   WriteBytes(Folder / "answer", "");
   // It slides: seen on its way, then on e5.
-  ASSERT_TRUE(WaitFor([this] { return Board->Slides.MovingPiece() != nullptr; }));
-  const TGLCoordinates& pawn = Board->Slides.MovingPiece()->Obj->Position();
+  ASSERT_TRUE(WaitFor([this] { return Board->Slides().MovingPiece() != nullptr; }));
+  const TGLCoordinates& pawn = Board->Slides().MovingPiece()->Obj->Position();
   EXPECT_EQ(pawn.X(), 410);
   ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking(); }));
   EXPECT_EQ(pawn.X(), 410);
@@ -404,17 +404,17 @@ TEST_F(BoardWindow, RefusalsOfOtherLinesLeaveTheGameAsItIs) {
   StartEngine("expect sd 2\nsay Illegal move: sd 2\nexpect e2e4\nexpect st 1\nsay Invalid move: st 1\nawait " +
               (EngineFolder() / "answer").string() + "\nsay move e7e5\n");
   auto type = [this](const char* line) {
-    Board->Pages->setCurrentWidget(Board->EnginesPage);
-    Board->CommandBox->lineEdit()->clear();
-    QTest::keyClicks(Board->CommandBox->lineEdit(), QString::fromLatin1(line));
-    QTest::mouseClick(Board->SendButton, Qt::LeftButton);
-    Board->Pages->setCurrentWidget(Board->BoardPage);
+    Child<QTabWidget>(Board, "PageControl1")->setCurrentWidget(Child<QWidget>(Board, "TabSheet2"));
+    Child<QComboBox>(Board, "edit1")->lineEdit()->clear();
+    QTest::keyClicks(Child<QComboBox>(Board, "edit1")->lineEdit(), QString::fromLatin1(line));
+    QTest::mouseClick(Child<QPushButton>(Board, "send"), Qt::LeftButton);
+    Child<QTabWidget>(Board, "PageControl1")->setCurrentWidget(Child<QWidget>(Board, "TabSheet1"));
   };
   // No move was refused: the engine's answer is shown on the status line and in the
   // engine page's log, without a message box.
   type("sd 2");
   ASSERT_TRUE(WaitFor([this] { return Form->StatusText() == "Illegal move: sd 2"; }, 60000));
-  EXPECT_NE(Board->ReceivedMemo->toPlainText().indexOf(QStringLiteral("Illegal move: sd 2")), -1);
+  EXPECT_NE(Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().indexOf(QStringLiteral("Illegal move: sd 2")), -1);
   EXPECT_EQ(FenClipboardText(Form->Game.Board(), Form->Game.Rights()), START_POSITION_FEN);
   EXPECT_FALSE(Form->Game.EngineThinking());
   ExpectBoardIsThePosition();
@@ -438,7 +438,7 @@ TEST_F(BoardWindow, RefusalsOfOtherLinesLeaveTheGameAsItIs) {
 TEST_F(BoardWindow, PositionsGoToTheEngineAndTheGameGoesOnFromThem) {
   StartEngine("expect protover 2\nsay feature setboard=0 done=1\nexpect e7e8q\nexpect go\nsay move a8b7\n"
               "expect go\nsay move b7a7\n");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->EditsPositions(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->EditsPositions(); }));
   const std::size_t first = Received().size();
   QGuiApplication::clipboard()->setText("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
   Form->PastePositionItem->trigger();
@@ -483,9 +483,9 @@ TEST_F(BoardWindow, RealEnginesAnswerFromAPastedPosition) {
     if (!fs::exists(launcher)) continue;
     ++played;
     Board->LoadEngine(launcher.string(), std::string());
-    ASSERT_TRUE(WaitFor([this] { return Board->EngineObj && Board->EngineObj->HasStarted(); }, 60000)) << c.Engine;
+    ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }, 60000)) << c.Engine;
     if (c.EditMode) {
-      ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->EditsPositions(); }, 60000)) << c.Engine;
+      ASSERT_TRUE(WaitFor([this] { return Board->Engine()->EditsPositions(); }, 60000)) << c.Engine;
     }
     for (const char* fen : {"k7/4P3/8/8/8/8/8/4K3 w - - 0 1", "k7/8/8/8/8/8/4P3/4K3 b - - 0 1"}) {
       QGuiApplication::clipboard()->setText(QString::fromLatin1(fen));
@@ -501,8 +501,8 @@ TEST_F(BoardWindow, RealEnginesAnswerFromAPastedPosition) {
         Drag(Sq("e7"), Sq("e8"));
       }
       ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking() && Idle(); }, 60000))
-          << c.Engine << " " << fen << "\nsent:\n" << Board->SentMemo->toPlainText().toStdString() << "\nreceived:\n"
-          << Board->ReceivedMemo->toPlainText().toStdString();
+          << c.Engine << " " << fen << "\nsent:\n" << Child<QPlainTextEdit>(Board, "Memoout")->toPlainText().toStdString() << "\nreceived:\n"
+          << Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
       bool legal = false;
       for (const TBoardMove& move : LegalMoves(before, rights, TSide::Dark)) {
         TBitBoards board = before;
@@ -513,11 +513,11 @@ TEST_F(BoardWindow, RealEnginesAnswerFromAPastedPosition) {
       EXPECT_TRUE(Recorded.Messages.empty()) << c.Engine << ": " << Recorded.Messages.front();
       ExpectBoardIsThePosition();
     }
-    EXPECT_EQ(Board->EngineObj->EditsPositions(), c.EditMode) << c.Engine;
-    const std::string log = Board->ReceivedMemo->toPlainText().toStdString();
+    EXPECT_EQ(Board->Engine()->EditsPositions(), c.EditMode) << c.Engine;
+    const std::string log = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
     EXPECT_EQ(log.find("Illegal"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
-    QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
   }
   if (played == 0) GTEST_SKIP() << "no engine is installed";
@@ -531,8 +531,8 @@ TEST_F(BoardWindow, RealEngineRefusingTheUsersMoveStaysInStepWithTheBoard) {
   const fs::path launcher = fs::path(ENGINE_FOLDER) / "fairymax";
   if (!fs::exists(launcher)) GTEST_SKIP() << "fairymax is not installed";
   Board->LoadEngine(launcher.string(), std::string());
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj && Board->EngineObj->HasStarted(); }, 60000));
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->EditsPositions(); }, 60000));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }, 60000));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->EditsPositions(); }, 60000));
   const std::string fen = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
   QGuiApplication::clipboard()->setText(QString::fromStdString(fen));
   Form->PastePositionItem->trigger();
@@ -569,7 +569,7 @@ TEST_F(BoardWindow, RealEngineRefusingTheUsersMoveStaysInStepWithTheBoard) {
     ExpectBoardIsThePosition();
   }
   EXPECT_EQ(Recorded.Messages.size(), 1u) << Recorded.Messages.back();
-  const QString log = Board->ReceivedMemo->toPlainText();
+  const QString log = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText();
   EXPECT_EQ(log.count(QStringLiteral("Illegal")), 1) << log.toStdString();
 }
 
@@ -591,14 +591,14 @@ TEST_F(BoardWindow, AMoveOfTheGameLeftNeverLandsOnTheNewOne) {
     SetPosition(START_POSITION_FEN);
     StartEngine("expect protover 2\nsay feature ping=1 setboard=1 done=1\nexpect e2e4\nawait " + searched.string() +
                 "\nsay move d7d5\nexpect ping 1\nsay pong 1\nexpect d2d4\nsay move " + c.Answer + "\n");
-    ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->TakesPing(); }));
+    ASSERT_TRUE(WaitFor([this] { return Board->Engine()->TakesPing(); }));
     Drag(Sq("e2"), Sq("e4"));
     ASSERT_TRUE(Form->Game.EngineThinking());
     if (c.Pasted) {
       QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Fen));
       Form->PastePositionItem->trigger();
     } else {
-      QTest::mouseClick(Board->ToolBar->widgetForAction(Board->NewMatchButton), Qt::LeftButton);
+      QTest::mouseClick(Child<QToolBar>(Board, "ToolBar1")->widgetForAction(Child<QAction>(Board, "ToolButton12")), Qt::LeftButton);
     }
     const TBitBoards newGame = Form->Game.Board();
     TBitBoards fenBoard;
@@ -608,7 +608,7 @@ TEST_F(BoardWindow, AMoveOfTheGameLeftNeverLandsOnTheNewOne) {
     EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
     WriteBytes(searched, "");
     ASSERT_TRUE(WaitFor([this] {
-      return Board->ReceivedMemo->toPlainText().contains(QStringLiteral("[dropped, of the game left: move d7d5]"));
+      return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("[dropped, of the game left: move d7d5]"));
     }));
     EXPECT_EQ(Form->Game.Board(), newGame) << c.Fen;
     EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
@@ -637,7 +637,7 @@ TEST_F(BoardWindow, AMoveOfTheGameLeftNeverLandsOnTheNewOne) {
 TEST_F(BoardWindow, TheMoveAfterARefusalThatGoFollowedNeverLands) {
   StartEngine("expect protover 2\nsay feature ping=1 setboard=1 done=1\nexpect ping 1\nsay pong 1\nexpect go\n"
               "write Illegal move: e2e4\\nmove d2d4\\n\nexpect ping 2\nsay pong 2\nexpect go\nsay move e8d7\n");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->TakesPing(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->TakesPing(); }));
   const char* fen = "4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1";
   QGuiApplication::clipboard()->setText(QString::fromLatin1(fen));
   Form->PastePositionItem->trigger();
@@ -645,7 +645,7 @@ TEST_F(BoardWindow, TheMoveAfterARefusalThatGoFollowedNeverLands) {
   NextFrame();
   Drag(Sq("e2"), Sq("e4"));
   ASSERT_TRUE(WaitFor([this] {
-    return Board->ReceivedMemo->toPlainText().contains(QStringLiteral("[dropped, of the game left: move d2d4]"));
+    return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("[dropped, of the game left: move d2d4]"));
   }));
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{"Illegal move from host engine: Illegal move: e2e4"});
   EXPECT_EQ(Form->Game.Board(), pasted);
@@ -671,8 +671,8 @@ std::string ShownStatus(TForm1& form) {
 // on its item: "Thinking..." and "Your move" are shown again once it has left.
 TEST_F(BoardWindow, HintsCoverTheGameStateOnlyWhileShown) {
   StartEngine("expect e2e4\nawait " + (EngineFolder() / "answer").string() + "\nsay move e7e5\n");
-  QWidget* button = Board->ToolBar->widgetForAction(Board->NewMatchButton);
-  QWidget* away = Board->BoardView;
+  QWidget* button = Child<QToolBar>(Board, "ToolBar1")->widgetForAction(Child<QAction>(Board, "ToolButton12"));
+  QWidget* away = &Board->View();
   auto hover = [&](const std::string& state) {
     ASSERT_EQ(ShownStatus(*Form), state);
     QTest::mouseMove(button, button->rect().center());
@@ -709,9 +709,9 @@ TEST_F(BoardWindow, StatusLineSaysWhoseMoveItIs) {
   Form->PlayDark();
   const fs::path answer = EngineFolder() / "answer";
   LoadEngine("expect go\nsay move e2e4\nexpect go\nawait " + answer.string() + "\nsay move d2d4\n");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted() && !Form->Game.EngineThinking() && Idle(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted() && !Form->Game.EngineThinking() && Idle(); }));
   EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
-  Board->NewMatchButton->trigger();
+  Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
   WriteBytes(answer, "");
   WaitIdle();
@@ -720,18 +720,71 @@ TEST_F(BoardWindow, StatusLineSaysWhoseMoveItIs) {
   Board->UnloadEngine();
   ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
   Form->PlayLight();
-  Board->NewMatchButton->trigger();
+  Child<QAction>(Board, "ToolButton12")->trigger();
   StartEngine("expect e2e4\nsay move e7e5\n");
   EXPECT_EQ(Form->StatusText(), READY_TEXT);
   Drag(Sq("e2"), Sq("e4"));
   WaitIdle();
   EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
-  Board->NewMatchButton->trigger();
+  Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
   // A game that has ended says so.
   SetPosition("6k1/5ppp/8/8/8/8/8/K2R4 w - - 0 1");
   Drag(Sq("d1"), Sq("d8"));
   EXPECT_EQ(Form->StatusText(), "Checkmate: light wins");
+}
+
+// Once the game is over the status line says so, whatever the user presses after: a
+// mate or a stalemate pasted with either side to move, the engine's side being told to
+// play on from it.
+TEST_F(BoardWindow, AfterTheGamesEndTheStatusLineKeepsSayingIt) {
+  struct TCase {
+    const char* Fen;
+    std::string End;
+    const char* Pressed;  // a light piece
+  };
+  const TCase cases[] = {
+      {"3R2k1/5ppp/8/8/8/8/8/K7 b - - 0 1", std::string(CHECKMATE_TEXT) + "light wins", "a1"},
+      {"k7/8/8/8/8/8/5PPP/3r3K w - - 0 1", std::string(CHECKMATE_TEXT) + "dark wins", "g2"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", STALEMATE_TEXT, "g6"},
+      {"8/8/8/8/8/6k1/5q2/7K w - - 0 1", STALEMATE_TEXT, "h1"},
+  };
+  StartEngine("");
+  for (const TCase& c : cases) {
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Fen));
+    Form->PastePositionItem->trigger();
+    EXPECT_EQ(Form->StatusText(), c.End) << c.Fen;
+    NextFrame();
+    QTest::mousePress(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq(c.Pressed)));
+    EXPECT_EQ(Board->Drag().HeldPiece, nullptr) << c.Fen;
+    QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq(c.Pressed)));
+    EXPECT_EQ(Form->StatusText(), c.End) << c.Fen;
+  }
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+}
+
+// The status line says what the window is doing, each in turn: starting, the hint of
+// the wheel; an engine file chosen; a piece pressed with no engine; the engine starting,
+// ready, thinking; a press while it thinks; its move shown.
+TEST_F(BoardWindow, TheStatusLineFollowsTheWindowsState) {
+  EXPECT_EQ(Form->StatusText(), WHEEL_HINT_TEXT);
+  QTest::mousePress(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("e2")));
+  QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("e2")));
+  EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION);
+  Recorded.Chosen = FAKE_ENGINE_PATH;
+  Board->ChooseEngineFile();
+  EXPECT_EQ(Form->StatusText(), ENGINE_PARAMETERS_TEXT);
+  const fs::path answer = EngineFolder() / "answer";
+  StartEngine("expect e2e4\nawait " + answer.string() + "\nsay move e7e5\n");
+  EXPECT_EQ(Form->StatusText(), READY_TEXT);
+  Drag(Sq("e2"), Sq("e4"));
+  EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
+  QTest::mousePress(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("d2")));
+  QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("d2")));
+  EXPECT_EQ(Form->StatusText(), WAIT_TEXT);
+  WriteBytes(answer, "");
+  WaitIdle();
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
 }
 
 // The wheel over the engine page is the page's: the hidden board keeps its distance.
@@ -743,13 +796,13 @@ TEST_F(BoardWindow, WheelOverTheEnginePageLeavesTheBoardAlone) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
   };
-  Board->Pages->setCurrentWidget(Board->EnginesPage);
-  Board->EnginePages->setCurrentWidget(Board->EngineExchangePage);
-  wheel(Board->EnginePathLabel);
-  Board->EnginePages->setCurrentWidget(Board->EngineChoicePage);
-  wheel(Board->EngineChoicePage);
+  Child<QTabWidget>(Board, "PageControl1")->setCurrentWidget(Child<QWidget>(Board, "TabSheet2"));
+  Child<QTabWidget>(Board, "PageControl2")->setCurrentWidget(Child<QWidget>(Board, "TabSheet3"));
+  wheel(Child<QLabel>(Board, "label5"));
+  Child<QTabWidget>(Board, "PageControl2")->setCurrentWidget(Child<QWidget>(Board, "TabSheet4"));
+  wheel(Child<QWidget>(Board, "TabSheet4"));
   EXPECT_EQ(camera.TargetDistance(), distance);
-  Board->Pages->setCurrentWidget(Board->BoardPage);
+  Child<QTabWidget>(Board, "PageControl1")->setCurrentWidget(Child<QWidget>(Board, "TabSheet1"));
   wheel(Board);
   EXPECT_NE(camera.TargetDistance(), distance);
 }
@@ -793,20 +846,20 @@ TEST_F(BoardWindow, DropsThatAreNoMoveLeaveEverythingAsItWas) {
     EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
     EXPECT_FALSE(Form->Game.EngineThinking());
   }
-  QTest::mouseClick(Board->BoardView, Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
+  QTest::mouseClick(&Board->View(), Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
   EXPECT_FALSE(Form->Game.EngineThinking());
   // A dark piece is not the user's: a message, and the drag turns the camera from the
   // press, not from where an earlier drag ended.
   Recorded.Messages.clear();
   const QPoint press = SquarePixel(Sq("d7"), 12);
-  QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, press);
+  QTest::mousePress(&Board->View(), Qt::LeftButton, {}, press);
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"You are playing with other side."}));
-  EXPECT_EQ(Board->Drag.HeldPiece, nullptr);
-  EXPECT_EQ(QPoint(Board->Drag.LastMouseX, Board->Drag.LastMouseY), press);
-  EXPECT_EQ(QPoint(Board->Drag.CurMouseX, Board->Drag.CurMouseY), press);
-  QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, press);
-  EXPECT_FALSE(Board->OrbitCadencer->Enabled());
+  EXPECT_EQ(Board->Drag().HeldPiece, nullptr);
+  EXPECT_EQ(QPoint(Board->Drag().LastMouseX, Board->Drag().LastMouseY), press);
+  EXPECT_EQ(QPoint(Board->Drag().CurMouseX, Board->Drag().CurMouseY), press);
+  QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, press);
+  EXPECT_FALSE(Board->Orbiting());
 }
 
 // A side left without a legal move is checkmated when in check and stalemated when
@@ -929,11 +982,11 @@ TEST_F(BoardWindow, EngineMovesAlwaysEndOnTheBoardAsThePositionHasIt) {
     // Each move by the side to move.
     for (const std::string& move : c.Moves) EngineSays("move " + move, Form->Game.SideToMove());
     if (c.RefreshAtOnce) {
-      EXPECT_TRUE(Board->EngineSlideTimer->isActive());
+      EXPECT_TRUE(Child<QTimer>(Board, "movepezzo")->isActive());
       Form->RefreshBoard();
     }
     ASSERT_TRUE(WaitFor([this] { return Idle() && !Form->Game.EngineThinking(); }, 60000)) << c.What;
-    EXPECT_EQ(Board->Slides.MovingPiece(), nullptr) << c.What;
+    EXPECT_EQ(Board->Slides().MovingPiece(), nullptr) << c.What;
     EXPECT_EQ(Recorded.Messages, c.Messages) << c.What;
     ExpectBoardIsThePosition();
   }
@@ -943,7 +996,7 @@ TEST_F(BoardWindow, EngineMovesAlwaysEndOnTheBoardAsThePositionHasIt) {
 // stands after each tick is the clock's doing alone, however many ticks come.
 TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   double now = 1000;
-  Board->Slides.SetClock([&now] { return now; });
+  Board->Slides().SetClock([&now] { return now; });
   const double half = TBoardSlides::ENGINE_SLIDE_SECONDS / 2, quarter = half / 2;
   struct TPoint {
     float X, Z;
@@ -959,17 +1012,17 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   SetPosition(START_POSITION_FEN);
   Form->Game.SetEngineThinking(true);
   EngineSays("move g1f3", TSide::Light);
-  TBoardPiece& knight = *Board->Slides.MovingPiece();
-  for (int tick = 0; tick < 5; ++tick) Board->Slides.StepEngineSlide();
+  TBoardPiece& knight = *Board->Slides().MovingPiece();
+  for (int tick = 0; tick < 5; ++tick) Board->Slides().StepEngineSlide();
   expectAt(knight, {350, -30}, "frozen clock");
   EXPECT_TRUE(Form->Game.EngineThinking());
   now += half;
-  Board->Slides.StepEngineSlide();
+  Board->Slides().StepEngineSlide();
   expectAt(knight, {365, 0}, "half way");
   now += half;
-  Board->Slides.StepEngineSlide();
+  Board->Slides().StepEngineSlide();
   expectAt(knight, {380, 30}, "arrived");
-  EXPECT_EQ(Board->Slides.MovingPiece(), nullptr);
+  EXPECT_EQ(Board->Slides().MovingPiece(), nullptr);
   EXPECT_FALSE(Form->Game.EngineThinking());
   EXPECT_TRUE(Idle());
 
@@ -978,15 +1031,15 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ b - - 0 1");
   Form->Game.SetEngineThinking(true);
   EngineSays("move d5e4");
-  TBoardPiece& taker = *Board->Slides.MovingPiece();
-  TBoardPiece& taken = *Board->Slides.EngineVictim();
+  TBoardPiece& taker = *Board->Slides().MovingPiece();
+  TBoardPiece& taken = *Board->Slides().EngineVictim();
   now += half;
-  Board->Slides.StepEngineSlide();
+  Board->Slides().StepEngineSlide();
   expectAt(taker, {425, 75}, "taker half way");
   expectAt(taken, {410 - TBoardSlides::ENGINE_VICTIM_DISTANCE / 2, 60}, "victim half way");
   EXPECT_FALSE(Board->CapturedSlot[1][0].Used);
   now += half;
-  Board->Slides.StepEngineSlide();
+  Board->Slides().StepEngineSlide();
   expectAt(taker, {410, 60}, "taker arrived");
   expectAt(taken, {230, 200}, "victim parked");
   EXPECT_TRUE(Board->CapturedSlot[1][0].Used);
@@ -997,24 +1050,24 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   SetPosition("4k2r/8/8/8/8/8/8/4K3/ b k - 0 1");
   Form->Game.SetEngineThinking(true);
   EngineSays("move e8g8");
-  TBoardPiece& king = *Board->Slides.MovingPiece();
+  TBoardPiece& king = *Board->Slides().MovingPiece();
   TBoardPiece& rook = At(Sq("h8"));
   now += quarter;
-  Board->Slides.StepEngineSlide();
+  Board->Slides().StepEngineSlide();
   expectAt(king, {380, 180}, "king half way");
   expectAt(rook, {320, 180}, "rook waits");
   now += half;
-  Board->Slides.StepEngineSlide();
+  Board->Slides().StepEngineSlide();
   expectAt(king, {350, 180}, "king arrived");
-  EXPECT_EQ(Board->Slides.MovingPiece(), &rook);
-  EXPECT_TRUE(Board->CastleRookSlideTimer->isActive());
+  EXPECT_EQ(Board->Slides().MovingPiece(), &rook);
+  EXPECT_TRUE(Child<QTimer>(Board, "movepezzoarrocco")->isActive());
   EXPECT_TRUE(Form->Game.EngineThinking());
-  Board->Slides.StepCastleRookSlide();
+  Board->Slides().StepCastleRookSlide();
   expectAt(rook, {350, 180}, "rook half way");
   now += quarter;
-  Board->Slides.StepCastleRookSlide();
+  Board->Slides().StepCastleRookSlide();
   expectAt(rook, {380, 180}, "rook arrived");
-  EXPECT_EQ(Board->Slides.MovingPiece(), nullptr);
+  EXPECT_EQ(Board->Slides().MovingPiece(), nullptr);
   EXPECT_FALSE(Form->Game.EngineThinking());
   EXPECT_TRUE(Idle());
   ExpectBoardIsThePosition();
@@ -1023,18 +1076,18 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ w - - 0 1");
   TBoardPiece& pawn = At(Sq("d5"));
   Drag(Sq("e4"), Sq("d5"));
-  ASSERT_EQ(Board->Slides.UserVictim(), &pawn);
-  Board->Slides.StepUserVictimSlide();
+  ASSERT_EQ(Board->Slides().UserVictim(), &pawn);
+  Board->Slides().StepUserVictimSlide();
   expectAt(pawn, {440, 90}, "frozen clock");
   const double slide = (440 - 210) / TBoardSlides::USER_VICTIM_SPEED;
   now += slide / 2;
-  Board->Slides.StepUserVictimSlide();
+  Board->Slides().StepUserVictimSlide();
   expectAt(pawn, {325, 90}, "user's victim half way");
   now += slide / 2;
-  Board->Slides.StepUserVictimSlide();
+  Board->Slides().StepUserVictimSlide();
   expectAt(pawn, {210, 200}, "user's victim parked");
-  EXPECT_EQ(Board->Slides.UserVictim(), nullptr);
-  EXPECT_FALSE(Board->UserVictimSlideTimer->isActive());
+  EXPECT_EQ(Board->Slides().UserVictim(), nullptr);
+  EXPECT_FALSE(Child<QTimer>(Board, "mangiapezzotimer")->isActive());
 }
 
 // Each model file is read once a load: a piece made later, for a position with more
@@ -1133,13 +1186,13 @@ TEST_F(BoardWindow, WheelStepsAndOrbitStopsAtTheLowestHeight) {
   const QPoint press(5, 5);
   for (const TDrag& d : {TDrag{{40, 0}, false}, TDrag{{0, -3}, true}, TDrag{{0, 3}, false}}) {
     const float y = camera.Position().Y();
-    QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, press);
-    QTest::mouseMove(Board->BoardView, press + d.By);
+    QTest::mousePress(&Board->View(), Qt::LeftButton, {}, press);
+    QTest::mouseMove(&Board->View(), press + d.By);
     ASSERT_TRUE(WaitFor([&] {
-      return Board->Drag.LastMouseX == Board->Drag.CurMouseX && Board->Drag.LastMouseY == Board->Drag.CurMouseY;
+      return Board->Drag().LastMouseX == Board->Drag().CurMouseX && Board->Drag().LastMouseY == Board->Drag().CurMouseY;
     }));
-    QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, press + d.By);
-    EXPECT_FALSE(Board->OrbitCadencer->Enabled());
+    QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, press + d.By);
+    EXPECT_FALSE(Board->Orbiting());
     if (d.Lower) {
       EXPECT_EQ(camera.Position().Y(), y);
     } else {
@@ -1161,11 +1214,11 @@ TEST_F(BoardWindow, AButtonHeldStillOnTheBoardDrawsNothing) {
   // Each press where the view shows it now: a drag where no piece is turns the view.
   const TCase cases[] = {
       {"a light piece", "e2", true}, {"an empty square", "e4", false}, {"the background", nullptr, false}};
-  QWidget* view = Board->BoardView;
+  QWidget* view = &Board->View();
   for (const TCase& c : cases) {
     const QPoint at = !c.Square ? QPoint(5, 5) : c.HoldsPiece ? PiecePixel(Sq(c.Square)) : SquarePixel(Sq(c.Square));
     QTest::mousePress(view, Qt::LeftButton, {}, at);
-    ASSERT_EQ(Board->Drag.HeldPiece != nullptr, c.HoldsPiece) << c.Where;
+    ASSERT_EQ(Board->Drag().HeldPiece != nullptr, c.HoldsPiece) << c.Where;
     // The frame that shows the press (a held piece is highlighted); none after it.
     view->update();
     NextFrame();
@@ -1178,11 +1231,11 @@ TEST_F(BoardWindow, AButtonHeldStillOnTheBoardDrawsNothing) {
     const TVector camera = Board->Camera->Position().AsVector();
     QTest::mouseMove(view, at + QPoint(40, 0));
     if (c.HoldsPiece) {
-      EXPECT_TRUE(WaitFor([&] { return Board->Drag.Drop != Sq(c.Square); })) << "the piece follows the mouse";
+      EXPECT_TRUE(WaitFor([&] { return Board->Drag().Drop != Sq(c.Square); })) << "the piece follows the mouse";
       QTest::mouseMove(view, at);
     } else {
       EXPECT_TRUE(WaitFor([&] { return !Vec4Equal(Board->Camera->Position().AsVector(), camera); })) << c.Where;
-      EXPECT_TRUE(WaitFor([&] { return !Board->OrbitCadencer->Enabled(); })) << c.Where;
+      EXPECT_TRUE(WaitFor([&] { return !Board->Orbiting(); })) << c.Where;
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, at);
     view->update();
@@ -1203,13 +1256,13 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
   const TCase cases[] = {{"while the engine thinks", false, "a2"},
                          {"after the game's end", true, "a1"},
                          {"from the background while the engine thinks", false, nullptr}};
-  QWidget* view = Board->BoardView;
+  QWidget* view = &Board->View();
   for (const TCase& c : cases) {
     if (c.GameEnded) {
       StartEngine("expect d1d8\nsay 1-0 {White mates}\n");
       SetPosition("6k1/5ppp/8/8/8/8/8/K2R4 w - - 0 1");
       Drag(Sq("d1"), Sq("d8"));
-      ASSERT_TRUE(WaitFor([&] { return Board->ReceivedMemo->toPlainText().contains(QStringLiteral("1-0")); }));
+      ASSERT_TRUE(WaitFor([&] { return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("1-0")); }));
     } else {
       StartEngine("expect e2e4\n");
       Drag(Sq("e2"), Sq("e4"));
@@ -1221,16 +1274,17 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
     const QPoint press = c.Piece ? PiecePixel(Sq(c.Piece)) : QPoint(5, 5);
     const TVector camera = Board->Camera->Position().AsVector();
     QTest::mousePress(view, Qt::LeftButton, {}, press);
-    EXPECT_EQ(Board->Drag.HeldPiece, nullptr) << c.When;
-    if (c.Piece && !c.GameEnded) {
-      EXPECT_EQ(Form->StatusText(), WAIT_TEXT);
+    EXPECT_EQ(Board->Drag().HeldPiece, nullptr) << c.When;
+    // Before the end the user learns why; after it the line keeps the engine's result.
+    if (c.Piece) {
+      EXPECT_EQ(Form->StatusText(), c.GameEnded ? "1-0 {White mates}" : WAIT_TEXT) << c.When;
     }
     // A quarter of the view's width, in steps that each give the cadencer its turn:
     // until it rests, or until the view has turned.
     auto turned = [&] { return !Vec4Equal(Board->Camera->Position().AsVector(), camera); };
     for (int i = 1; i <= 6; ++i) {
       QTest::mouseMove(view, press + QPoint(view->width() / 4 * i / 6, 0));
-      ASSERT_TRUE(WaitFor([&] { return !Board->OrbitCadencer->Enabled() || turned(); })) << c.When;
+      ASSERT_TRUE(WaitFor([&] { return !Board->Orbiting() || turned(); })) << c.When;
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, press + QPoint(view->width() / 4, 0));
     EXPECT_EQ(turned(), c.Piece == nullptr) << c.When;
@@ -1278,7 +1332,7 @@ double Brightness(const TMeanColour& c) { return c[0] + c[1] + c[2]; }
 // side's look, and clearly brighter than unhighlighted; on both boards, coloured and
 // with pictures, the darkest and the lightest among them.
 TEST_F(BoardWindow, HighlightedPiecesStillReadAsTheirSide) {
-  const std::string textures = Board->StartFolder + "/res/textures/";
+  const std::string textures = Board->StartFolder() + "/res/textures/";
   struct TCase {
     const char* Look;
     std::string LightPicture, DarkPicture;  // none: the look's colours
@@ -1290,7 +1344,7 @@ TEST_F(BoardWindow, HighlightedPiecesStillReadAsTheirSide) {
   for (const TCase& c : cases) {
     const bool pictures = !c.LightPicture.empty();
     SCOPED_TRACE(std::string(c.Look) + (pictures ? " with pictures" : " in colours"));
-    Board->LoadStartLook(Board->StartFolder + "/conf/" + c.Look + ".bvl");
+    Board->LoadStartLook(Board->StartFolder() + "/conf/" + c.Look + ".bvl");
     if (pictures) {
       Board->ApplyPieceTexture(TSide::Light, c.LightPicture);
       Board->ApplyPieceTexture(TSide::Dark, c.DarkPicture);
@@ -1299,10 +1353,10 @@ TEST_F(BoardWindow, HighlightedPiecesStillReadAsTheirSide) {
     TBoardPiece& dark = At(Sq("d7"));
     TBoardPiece& light = At(Sq("e1"));
     const QPoint held = PiecePixel(Sq("e1"));
-    QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, held);
-    ASSERT_EQ(Board->Drag.HeldPiece, &light);
+    QTest::mousePress(&Board->View(), Qt::LeftButton, {}, held);
+    ASSERT_EQ(Board->Drag().HeldPiece, &light);
     const QImage highlighted = Frame();
-    QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, held);
+    QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, held);
     // As the engine's next move leaves it.
     TBoardScene::SetEmission(dark, Board->SavedEmission);
     const QImage plain = Frame();
@@ -1311,7 +1365,7 @@ TEST_F(BoardWindow, HighlightedPiecesStillReadAsTheirSide) {
       Board->ApplyPieceTexture(TSide::Light, c.DarkPicture);
       Board->ApplyPieceTexture(TSide::Dark, c.LightPicture);
     } else {
-      Board->ApplyPieceColours(Board->Look.LightPieceColour, Board->Look.DarkPieceColour);
+      Board->ApplyPieceColours(Board->Look().LightPieceColour, Board->Look().DarkPieceColour);
     }
     const QImage swapped = Frame();
     dark.Obj->SetVisible(false);
@@ -1340,7 +1394,7 @@ TEST_F(BoardWindow, HighlightedPiecesStillReadAsTheirSide) {
 // king, a picture; and the engine's king picked by the user, now playing dark, while
 // the dark pieces get a colour, highlighted again when put down.
 TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
-  const std::string ebony = Board->StartFolder + "/res/textures/ebony.jpg";
+  const std::string ebony = Board->StartFolder() + "/res/textures/ebony.jpg";
   struct TCase {
     const char* What;
     TSide User;
@@ -1352,15 +1406,15 @@ TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
       {"the user's king", TSide::Light, "e1",
        [&] {
          Recorded.Colours = {0xC05030};
-         Board->LightPieceColourButton->trigger();
+         Child<QAction>(Board, "ToolButton6")->trigger();
          Recorded.Chosen = ebony;
-         Board->DarkPieceTextureButton->trigger();
+         Child<QAction>(Board, "ToolButton2")->trigger();
        },
        false},
       {"the engine's king", TSide::Dark, "d7",
        [&] {
          Recorded.Colours = {0x2020A0};
-         Board->DarkPieceColourButton->trigger();
+         Child<QAction>(Board, "ToolButton7")->trigger();
        },
        true},
   };
@@ -1369,7 +1423,7 @@ TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
     // The frames with the piece held and put down again, the look chosen before the
     // engine's move or while the piece is held.
     auto play = [&](bool chooseFirst) {
-      Board->LoadStartLook(Board->StartFolder + "/conf/classic1.bvl");
+      Board->LoadStartLook(Board->StartFolder() + "/conf/classic1.bvl");
       Form->PlayLight();
       if (chooseFirst) c.Choose();
       EngineMovesItsKing();
@@ -1377,11 +1431,11 @@ TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
       TBoardPiece& piece = At(Sq(c.Held));
       const TColorValue before = TBoardScene::Emission(piece);
       const QPoint at = PiecePixel(Sq(c.Held));
-      QTest::mousePress(Board->BoardView, Qt::LeftButton, {}, at);
-      EXPECT_EQ(Board->Drag.HeldPiece, &piece);
+      QTest::mousePress(&Board->View(), Qt::LeftButton, {}, at);
+      EXPECT_EQ(Board->Drag().HeldPiece, &piece);
       if (!chooseFirst) c.Choose();
       const QImage held = Frame();
-      QTest::mouseRelease(Board->BoardView, Qt::LeftButton, {}, at);
+      QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, at);
       EXPECT_EQ(TBoardScene::Emission(piece), before);
       return std::make_pair(held, Frame());
     };
@@ -1408,7 +1462,7 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
   const fs::path launcher = fs::path(ENGINE_FOLDER) / "fairymax";
   if (!fs::exists(launcher)) GTEST_SKIP() << "fairymax is not installed";
   Board->LoadEngine(launcher.string(), std::string());
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj && Board->EngineObj->HasStarted(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }));
   Board->SendToEngine("sd 2");
   // On the board the program starts with, in a smaller window seen from twice as far:
   // the same board in a quarter of the pixels, so each slide's frames come sooner.
@@ -1461,7 +1515,7 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
     ASSERT_NE(Form->Game.Board(), before) << "move " << played;
     // Once, New Match while the engine thinks on its answer, which must never land.
     if (played == 3) {
-      QTest::mouseClick(Board->ToolBar->widgetForAction(Board->NewMatchButton), Qt::LeftButton);
+      QTest::mouseClick(Child<QToolBar>(Board, "ToolBar1")->widgetForAction(Child<QAction>(Board, "ToolButton12")), Qt::LeftButton);
       EXPECT_EQ(Form->Game.ClipboardFen(), START_POSITION_FEN);
       continue;
     }
@@ -1479,8 +1533,8 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
       return status.starts_with("1-0") || status.starts_with("0-1") || status.starts_with("1/2-1/2");
     };
     ASSERT_TRUE(WaitFor([&] { return (!Form->Game.EngineThinking() && Idle()) || result(); }))
-        << Form->StatusText() << "\nsent:\n" << Board->SentMemo->toPlainText().toStdString() << "\nreceived:\n"
-        << Board->ReceivedMemo->toPlainText().toStdString();
+        << Form->StatusText() << "\nsent:\n" << Child<QPlainTextEdit>(Board, "Memoout")->toPlainText().toStdString() << "\nreceived:\n"
+        << Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
     if (Form->Game.EngineThinking()) {
       over = true;
       break;
@@ -1502,7 +1556,7 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
   }
   EXPECT_TRUE(played >= 20 || over) << played;
   // The engine took every move without a word of protest.
-  const std::string log = Board->ReceivedMemo->toPlainText().toStdString();
+  const std::string log = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
   EXPECT_EQ(log.find("Illegal"), std::string::npos) << log;
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
 }

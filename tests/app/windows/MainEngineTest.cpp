@@ -40,7 +40,7 @@ protected:
     Launcher(Folder / "sub" / "prog2");
     Launcher(Folder / "sub" / "deeper" / "prog3");
     WriteBytes(Folder / "readme.txt", "not a program\n");
-    Board->EngineDelays = FastEngineDelays();
+    Board->EngineDelays() = FastEngineDelays();
     Form->Folders.Engines = Folder.string();
   }
   void TearDown() override {
@@ -52,8 +52,8 @@ protected:
   // do for such an engine in a game.
   void UseTheProgramsEndWaits() {
     const TEngineDelays program;
-    Board->EngineDelays.QuitWait = program.QuitWait;
-    Board->EngineDelays.TerminateWait = program.TerminateWait;
+    Board->EngineDelays().QuitWait = program.QuitWait;
+    Board->EngineDelays().TerminateWait = program.TerminateWait;
   }
 
   // A program that runs the stand-in engine on a script of the folder and the log.
@@ -67,14 +67,14 @@ protected:
   // The engine list as the page shows it.
   std::vector<std::string> Listed() const {
     std::vector<std::string> lines;
-    for (int i = 0; i < Board->EngineList->count(); ++i)
-      lines.push_back(Board->EngineList->item(i)->text().toStdString());
+    for (int i = 0; i < Child<QListWidget>(Board, "enginelist")->count(); ++i)
+      lines.push_back(Child<QListWidget>(Board, "enginelist")->item(i)->text().toStdString());
     return lines;
   }
   void ShowEnginesPage() {
-    Board->Pages->setCurrentWidget(Board->EnginesPage);
-    Board->EnginePages->setCurrentWidget(Board->EngineExchangePage);
-    Board->EnginePages->setCurrentWidget(Board->EngineChoicePage);
+    Child<QTabWidget>(Board, "PageControl1")->setCurrentWidget(Child<QWidget>(Board, "TabSheet2"));
+    Child<QTabWidget>(Board, "PageControl2")->setCurrentWidget(Child<QWidget>(Board, "TabSheet3"));
+    Child<QTabWidget>(Board, "PageControl2")->setCurrentWidget(Child<QWidget>(Board, "TabSheet4"));
   }
   // Shows the page, which lists the engines anew, then loads one.
   void LoadListed(const std::string& name) {
@@ -83,18 +83,18 @@ protected:
   }
   // Clicks the list's line ending in `name`, then "Load Engine".
   void SelectAndLoad(const std::string& name) {
-    QListWidget* list = Board->EngineList;
+    QListWidget* list = Child<QListWidget>(Board, "enginelist");
     for (int i = 0; i < list->count(); ++i) {
       if (!list->item(i)->text().endsWith(QString::fromStdString("/" + name))) continue;
       list->scrollToItem(list->item(i));
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
     }
-    QTest::mouseClick(Board->LoadEngineButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(Board, "BitBtn2"), Qt::LeftButton);
   }
   void Type(const std::string& line) {
-    Board->CommandBox->lineEdit()->clear();
-    QTest::keyClicks(Board->CommandBox->lineEdit(), QString::fromStdString(line));
-    QTest::mouseClick(Board->SendButton, Qt::LeftButton);
+    Child<QComboBox>(Board, "edit1")->lineEdit()->clear();
+    QTest::keyClicks(Child<QComboBox>(Board, "edit1")->lineEdit(), QString::fromStdString(line));
+    QTest::mouseClick(Child<QPushButton>(Board, "send"), Qt::LeftButton);
   }
   std::string Received() const { return ReadBytes(Log()); }
   std::string Memo(QPlainTextEdit* memo) const { return memo->toPlainText().toStdString(); }
@@ -106,40 +106,40 @@ TEST_F(EnginePage, ListsProgramsOfTheFolderAndOfItsSubFoldersOnly) {
   ShowEnginesPage();
   std::string top = Folder.string();
   EXPECT_EQ(Listed(), (std::vector<std::string>{top + "/prog", top + "/sub/prog2"}));
-  ASSERT_EQ(Board->EngineParametersList->count(), 2);
-  EXPECT_EQ(Board->EngineParametersList->item(1)->text(), "");
-  EXPECT_TRUE(Board->LoadEngineButton->isEnabled());
+  ASSERT_EQ(Child<QListWidget>(Board, "parengine")->count(), 2);
+  EXPECT_EQ(Child<QListWidget>(Board, "parengine")->item(1)->text(), "");
+  EXPECT_TRUE(Child<QPushButton>(Board, "BitBtn2")->isEnabled());
   // Choosing the sub-folder in the folder list scans from there.
-  QListWidgetItem* sub = Board->FolderList->findItems("sub", Qt::MatchExactly).value(0);
+  QListWidgetItem* sub = Child<QListWidget>(Board, "DirectoryListBox1")->findItems("sub", Qt::MatchExactly).value(0);
   ASSERT_NE(sub, nullptr);
-  emit Board->FolderList->itemActivated(sub);
+  emit Child<QListWidget>(Board, "DirectoryListBox1")->itemActivated(sub);
   EXPECT_EQ(Form->Folders.Engines, top + "/sub");
   EXPECT_EQ(Listed(), (std::vector<std::string>{top + "/sub/prog2", top + "/sub/deeper/prog3"}));
   // Nothing selected: nothing starts.
-  QTest::mouseClick(Board->LoadEngineButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(Board, "BitBtn2"), Qt::LeftButton);
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"Please select an engine"}));
   EXPECT_FALSE(Board->IsEngineLoaded());
   // A program added by hand, with its parameters.
-  Board->EnginePathEdit->setText("  /usr/games/none  ");
-  Board->EngineParametersEdit->setText("-x 1");
-  QTest::mouseClick(Board->AddEngineButton, Qt::LeftButton);
+  Child<QLineEdit>(Board, "engineedit")->setText("  /usr/games/none  ");
+  Child<QLineEdit>(Board, "parameter")->setText("-x 1");
+  QTest::mouseClick(Child<QPushButton>(Board, "BitBtn3"), Qt::LeftButton);
   EXPECT_EQ(Listed().back(), "/usr/games/none");
-  EXPECT_EQ(Board->EngineParametersList->item(2)->text(), "-x 1");
-  EXPECT_EQ(Board->EnginePathEdit->text(), "");
+  EXPECT_EQ(Child<QListWidget>(Board, "parengine")->item(2)->text(), "-x 1");
+  EXPECT_EQ(Child<QLineEdit>(Board, "engineedit")->text(), "");
   // A line whose file is gone, and one that is no program: nothing runs, and the page
   // shows no engine.
   Recorded.Messages.clear();
   SelectAndLoad("none");
-  Board->EnginePathEdit->setText(QString::fromStdString((Folder / "readme.txt").string()));
-  QTest::mouseClick(Board->AddEngineButton, Qt::LeftButton);
+  Child<QLineEdit>(Board, "engineedit")->setText(QString::fromStdString((Folder / "readme.txt").string()));
+  QTest::mouseClick(Child<QPushButton>(Board, "BitBtn3"), Qt::LeftButton);
   SelectAndLoad("readme.txt");
   ASSERT_EQ(Recorded.Messages.size(), 2u);
   EXPECT_EQ(Recorded.Messages[0], "File not found: /usr/games/none");
   EXPECT_EQ(Recorded.Messages[1].rfind("Cannot start the engine " + (Folder / "readme.txt").string() + ": ", 0), 0u)
       << Recorded.Messages[1];
   EXPECT_FALSE(Board->IsEngineLoaded());
-  EXPECT_FALSE(Board->UnloadEngineButton->isVisible());
-  EXPECT_FALSE(Board->SendButton->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(Board, "unload")->isVisible());
+  EXPECT_FALSE(Child<QPushButton>(Board, "send")->isEnabled());
   EXPECT_FALSE(Form->Game.EngineThinking());
 }
 
@@ -149,15 +149,15 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
   LoadListed("prog");
   ASSERT_TRUE(Board->IsEngineLoaded());
   EXPECT_EQ(Board->windowTitle(), "Host Engine: prog");
-  EXPECT_EQ(Board->UnloadEngineButton->text(), "Unload prog ");
+  EXPECT_EQ(Child<QPushButton>(Board, "unload")->text(), "Unload prog ");
   // 15 pixels a letter of the name, but as wide as its caption at least.
-  QPushButton* unload = Board->UnloadEngineButton;
+  QPushButton* unload = Child<QPushButton>(Board, "unload");
   EXPECT_GE(unload->width(), 60);
   EXPECT_GE(unload->width(), unload->minimumSizeHint().width());
   EXPECT_GT(unload->width(), unload->fontMetrics().horizontalAdvance(unload->text()));
   EXPECT_FALSE(Form->PlayLightItem->isEnabled());
-  EXPECT_EQ(Board->EnginePages->currentWidget(), Board->EngineExchangePage);
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
+  EXPECT_EQ(Child<QTabWidget>(Board, "PageControl2")->currentWidget(), Child<QWidget>(Board, "TabSheet3"));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   EXPECT_FALSE(Form->Game.EngineThinking());
   // Loading starts from the start position, and says so when the board showed another.
   EXPECT_EQ(Form->StatusText(), std::string("Ready. ") + ENGINE_NEW_GAME_TEXT);
@@ -166,22 +166,22 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
   for (const char* line : {"  hint ", "hint"}) Type(line);
   // A move typed there would not be the board's: it goes as the board sends it.
   ASSERT_TRUE(Board->SendToEngine("e2e4"));
-  ASSERT_TRUE(WaitFor([this] { return Memo(Board->ReceivedMemo).find("move e7e5") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([this] { return Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).find("move e7e5") != std::string::npos; }));
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "hint\nhint\ne2e4\n");
-  EXPECT_EQ(Memo(Board->SentMemo), "xboard\nnew\nrandom\npost\nhard\nprotover 2\nhint\nhint\ne2e4");
-  ASSERT_EQ(Board->CommandBox->count(), 1);
-  EXPECT_EQ(Board->CommandBox->itemText(0), "hint");
+  EXPECT_EQ(Memo(Child<QPlainTextEdit>(Board, "Memoout")), "xboard\nnew\nrandom\npost\nhard\nprotover 2\nhint\nhint\ne2e4");
+  ASSERT_EQ(Child<QComboBox>(Board, "edit1")->count(), 1);
+  EXPECT_EQ(Child<QComboBox>(Board, "edit1")->itemText(0), "hint");
   // The engine's move is in the game.
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR");
   Recorded.Messages.clear();
   Type("   ");
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"     What ?     "}));
 
-  pid_t pid = Board->EngineObj->ProcessId();
-  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+  pid_t pid = Board->Engine()->ProcessId();
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
   EXPECT_FALSE(Board->IsEngineLoaded());
-  EXPECT_FALSE(Board->UnloadEngineButton->isVisible());
-  EXPECT_FALSE(Board->SendButton->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(Board, "unload")->isVisible());
+  EXPECT_FALSE(Child<QPushButton>(Board, "send")->isEnabled());
   EXPECT_TRUE(Form->PlayDarkItem->isEnabled());
   EXPECT_EQ(Board->windowTitle(), "Host Engine: Brovanel 0.1");
   ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
@@ -197,8 +197,8 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
 // blocked loop would have fired once at most.
 TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   WriteBytes(Folder / "script", "ignoreterm\nexpect level 0 5 0\nhang\n");
-  Board->EngineDelays = TEngineDelays();
-  Board->EngineDelays.SilenceNudge = 0ms;  // the script is silent on purpose
+  Board->EngineDelays() = TEngineDelays();
+  Board->EngineDelays().SilenceNudge = 0ms;  // the script is silent on purpose
   Form->PlayDarkItem->trigger();
   int ticks = 0;
   QTimer ticker;
@@ -208,14 +208,14 @@ TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   clock.start();
   const auto loaded = std::chrono::steady_clock::now();
   ShowEnginesPage();
-  Board->EngineList->item(0)->setSelected(true);
+  Child<QListWidget>(Board, "enginelist")->item(0)->setSelected(true);
   Board->LoadSelectedEngine();
   ASSERT_TRUE(Board->IsEngineLoaded());
-  EXPECT_FALSE(Board->EngineObj->IsReady());
+  EXPECT_FALSE(Board->Engine()->IsReady());
   EXPECT_TRUE(Form->Game.EngineThinking());
   // Held back until the opening commands are out.
   Type("level 0 5 0");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->IsReady(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->IsReady(); }));
   qint64 ready = clock.elapsed();
   // The engine says no features: it is told its side once their wait is over.
   EXPECT_GE(ready, 200 + 3000 + 7 * 100 + 2000);
@@ -235,10 +235,10 @@ TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   }
 
   // It ignores "quit" and "terminate": killed after the two waits, the window running.
-  pid_t pid = Board->EngineObj->ProcessId();
+  pid_t pid = Board->Engine()->ProcessId();
   ticks = 0;
   clock.restart();
-  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
   // Not yet killed: the click returned before the program's waits.
   EXPECT_EQ(Board->QuittingEngines(), 1);
   EXPECT_EQ(::kill(pid, 0), 0);
@@ -258,12 +258,12 @@ TEST_F(EnginePage, EngineThatEndsIsFreedByTheWatchdog) {
   EXPECT_EQ(Form->StatusText(), "The engine has ended: exit code 3");
   EXPECT_FALSE(Form->Game.EngineThinking());
   ASSERT_TRUE(WaitFor([this] { return !Board->IsEngineLoaded(); }, 60000));
-  EXPECT_FALSE(Board->EngineWatchTimer->isActive());
+  EXPECT_FALSE(Child<QTimer>(Board, "checkloadengine")->isActive());
   EXPECT_EQ(Board->windowTitle(), "Host Engine: Brovanel 0.1");
-  EXPECT_FALSE(Board->UnloadEngineButton->isVisible());
-  EXPECT_FALSE(Board->SendButton->isEnabled());
-  EXPECT_FALSE(Board->CommandBox->isEnabled());
-  EXPECT_EQ(Board->EnginePathLabel->text(), "");
+  EXPECT_FALSE(Child<QPushButton>(Board, "unload")->isVisible());
+  EXPECT_FALSE(Child<QPushButton>(Board, "send")->isEnabled());
+  EXPECT_FALSE(Child<QComboBox>(Board, "edit1")->isEnabled());
+  EXPECT_EQ(Child<QLabel>(Board, "label5")->text(), "");
   EXPECT_TRUE(Form->PlayLightItem->isEnabled());
   EXPECT_TRUE(Form->PlayDarkItem->isEnabled());
   ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
@@ -311,11 +311,11 @@ TEST_F(EnginePage, ReceivedMemoHoldsTheLinesOfTheLoadedEngineOnly) {
   WriteBytes(Folder / "second script",
              "write tellics say\npause 300\nwrite  hello\\n\nwrite and\npause 300\nsay  bye\nsay done\n");
   LoadListed("prog");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->IsReady(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->IsReady(); }));
   LoadListed("second");
   ASSERT_TRUE(WaitFor(
-      [this] { return Board->QuittingEngines() == 0 && Memo(Board->ReceivedMemo).ends_with("done"); }, 60000));
-  EXPECT_EQ(Memo(Board->ReceivedMemo), "tellics say hello\nand bye\ndone");
+      [this] { return Board->QuittingEngines() == 0 && Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).ends_with("done"); }, 60000));
+  EXPECT_EQ(Memo(Child<QPlainTextEdit>(Board, "Memoinput1")), "tellics say hello\nand bye\ndone");
   EXPECT_TRUE(Recorded.Messages.empty());
 }
 
@@ -329,7 +329,7 @@ TEST_F(EnginePage, FloodingEngineLeavesTheWindowAnsweringAndUnloadEndsIt) {
   WriteBytes(Folder / "script", "flood 0 y\n");
   LoadListed("prog");
   ASSERT_TRUE(Board->IsEngineLoaded());
-  ASSERT_TRUE(WaitFor([this] { return Board->ReceivedMemo->document()->blockCount() >= TFormOpengl::MEMO_MAX_LINES; },
+  ASSERT_TRUE(WaitFor([this] { return Child<QPlainTextEdit>(Board, "Memoinput1")->document()->blockCount() >= TFormOpengl::MEMO_MAX_LINES; },
                       60000));
   const std::size_t before = ResidentBytes();
   // How long a zero timer waits to run, over ten seconds of flood.
@@ -347,7 +347,7 @@ TEST_F(EnginePage, FloodingEngineLeavesTheWindowAnsweringAndUnloadEndsIt) {
   }
   const std::size_t after = ResidentBytes();
   EXPECT_LT(after, before + 50 * 1024 * 1024) << before << " bytes before, " << after << " after";
-  EXPECT_LE(Board->ReceivedMemo->document()->blockCount(), TFormOpengl::MEMO_MAX_LINES);
+  EXPECT_LE(Child<QPlainTextEdit>(Board, "Memoinput1")->document()->blockCount(), TFormOpengl::MEMO_MAX_LINES);
   std::sort(lags.begin(), lags.end());
   // Generous: only a main thread buried under the engine's output misses it.
   EXPECT_LT(lags.back(), 2000);
@@ -355,10 +355,10 @@ TEST_F(EnginePage, FloodingEngineLeavesTheWindowAnsweringAndUnloadEndsIt) {
             << lags[lags.size() * 9 / 10] << " ms, max " << lags.back() << " ms; memory " << before / 1024
             << " KiB before, " << after / 1024 << " KiB after\n";
 
-  pid_t pid = Board->EngineObj->ProcessId();
+  pid_t pid = Board->Engine()->ProcessId();
   QElapsedTimer unloading;
   unloading.start();
-  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
   EXPECT_FALSE(Board->IsEngineLoaded());
   ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }, 60000));
   std::cout << "[ flood ] unloaded in " << unloading.elapsed() << " ms\n";
@@ -373,32 +373,32 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   const char AFTER_E4[] = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR/";
   ASSERT_TRUE(Form->Game.LoadFen(AFTER_E4));
   Form->Game.SetEngineThinking(true);
-  Board->NewMatchButton->trigger();
+  Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
   EXPECT_EQ(Form->Game.Rights().Castling, unsigned(ALL_CASTLES));
   EXPECT_FALSE(Form->Game.EngineThinking());
 
   WriteBytes(Folder / "script", "expect new\nexpect new\nsay done\n");
   LoadListed("prog");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   // From the start position nothing is given up.
   EXPECT_EQ(Form->StatusText(), "Ready");
   ASSERT_TRUE(Form->Game.LoadFen(AFTER_E4));
   Form->Game.SetEngineThinking(true);
-  Board->NewMatchButton->trigger();
+  Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
   EXPECT_FALSE(Form->Game.EngineThinking());
-  ASSERT_TRUE(WaitFor([this] { return Memo(Board->ReceivedMemo).find("done") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([this] { return Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).find("done") != std::string::npos; }));
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "force\nnew\n");
   EXPECT_TRUE(Recorded.Messages.empty());
 
   // An engine that plays light is told so again and moves first: locked until then.
-  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
   Form->PlayDarkItem->trigger();
   WriteBytes(Folder / "script", "expect go\nexpect go\nsay move d2d4\n");
   LoadListed("prog");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
-  Board->NewMatchButton->trigger();
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
+  Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_TRUE(Form->Game.EngineThinking());
   ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking(); }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR");
@@ -406,14 +406,14 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
 
   // One whose features say "colors=0" plays light on "go" alone, and is never sent
   // "white" or "black".
-  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
-  Board->EngineDelays.FeatureWait = 60s;  // ended by its "done=1"
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
+  Board->EngineDelays().FeatureWait = 60s;  // ended by its "done=1"
   WriteBytes(Folder / "script",
              "expect protover 2\nsay feature colors=0 done=1\nexpect go\nsay move d2d4\nexpect go\nsay move e2e4\n");
   LoadListed("prog");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted() && !Form->Game.EngineThinking(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted() && !Form->Game.EngineThinking(); }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR");
-  Board->NewMatchButton->trigger();
+  Child<QAction>(Board, "ToolButton12")->trigger();
   ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking(); }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR");
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "go\nforce\nnew\ngo\n");
@@ -424,7 +424,7 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
 TEST_F(EnginePage, TypedLinesThatWouldChangeTheGameAreRefused) {
   WriteBytes(Folder / "script", "");
   LoadListed("prog");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   for (const char* line : {"undo", "remove", "go", "new", "force", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "edit",
                            "white", "black", "playother", "e2e4", "O-O", "usermove e2e4"}) {
     Recorded.Messages.clear();
@@ -439,14 +439,14 @@ TEST_F(EnginePage, TypedLinesThatWouldChangeTheGameAreRefused) {
 TEST_F(EnginePage, UnloadWhileTheEngineThinksFreesTheBoard) {
   WriteBytes(Folder / "script", "expect e2e4\nhang\n");
   LoadListed("prog");
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->HasStarted(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   ASSERT_TRUE(Form->Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
   ASSERT_TRUE(Board->SendToEngine("e2e4"));
   // As the drop of the user's piece leaves it.
   Form->Game.SetEngineThinking(true);
-  Board->ShowGameState();
+  Board->ShowStatus();
   EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
-  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
   EXPECT_FALSE(Form->Game.EngineThinking());
   EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
 }
@@ -456,22 +456,22 @@ TEST_F(EnginePage, UnloadWhileTheEngineThinksFreesTheBoard) {
 TEST_F(EnginePage, RealEngineFromTheListAnswers) {
   Form->Folders.Engines = ENGINE_FOLDER;
   if (!fs::exists(fs::path(ENGINE_FOLDER) / "fairymax")) GTEST_SKIP() << "fairymax is not installed";
-  Board->EngineDelays = TEngineDelays();
+  Board->EngineDelays() = TEngineDelays();
   ASSERT_TRUE(Form->Game.LoadFen(START_POSITION_FEN));
   LoadListed("fairymax");
   ASSERT_TRUE(Board->IsEngineLoaded());
-  ASSERT_TRUE(WaitFor([this] { return Board->EngineObj->IsReady(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->IsReady(); }));
   Type("sd 3");
   ASSERT_TRUE(Form->Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
   TBitBoards start = Form->Game.Board();
   ASSERT_TRUE(Board->SendToEngine("e2e4"));
-  ASSERT_TRUE(WaitFor([this, &start] { return Form->Game.Board() != start; })) << Memo(Board->ReceivedMemo);
-  EXPECT_NE(Memo(Board->ReceivedMemo).find("move "), std::string::npos);
+  ASSERT_TRUE(WaitFor([this, &start] { return Form->Game.Board() != start; })) << Memo(Child<QPlainTextEdit>(Board, "Memoinput1"));
+  EXPECT_NE(Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).find("move "), std::string::npos);
   // One dark piece has moved.
   int darkMoved = 0;
   for (int code = DARK_PAWN; code < EMPTY_SQUARE; code += 2) darkMoved += Form->Game.Board()[code] != start[code];
   EXPECT_EQ(darkMoved, 1);
-  QTest::mouseClick(Board->UnloadEngineButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
 }

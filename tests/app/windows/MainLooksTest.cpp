@@ -109,7 +109,7 @@ protected:
   // Saves the look through "Save look" under `name`.
   std::string SaveLook(const std::string& name) {
     Recorded.Chosen = Path(name);
-    Board->SaveLookButton->trigger();
+    Child<QAction>(Board, "ToolButton23")->trigger();
     return ReadBytes(Path(name + ".bvl"));
   }
 
@@ -118,13 +118,13 @@ protected:
 
 TEST_F(BoardToolBar, ColoursChosenAreSavedAndOpenedAgain) {
   // From a look of zeros: the dialogs open on black.
-  Board->Look = TLookState();
+  Board->Look() = TLookState();
   Recorded.Colours = {0x0000FF, 0x00FF00, 0x123456, 0xABCDEF, 0x010203};
-  for (QAction* button : {Board->LightPieceColourButton, Board->DarkPieceColourButton, Board->BackgroundColourButton,
-                          Board->LightBoardColourButton, Board->DarkBoardColourButton})
+  for (QAction* button : {Child<QAction>(Board, "ToolButton6"), Child<QAction>(Board, "ToolButton7"), Child<QAction>(Board, "ToolButton4"),
+                          Child<QAction>(Board, "ToolButton34"), Child<QAction>(Board, "ToolButton35")})
     button->trigger();
   // Cancelled: nothing changes.
-  Board->LightPieceColourButton->trigger();
+  Child<QAction>(Board, "ToolButton6")->trigger();
   EXPECT_EQ(Recorded.Asked, (std::vector<std::string>{"colour|0", "colour|0", "colour|0", "colour|0", "colour|0",
                                                       "colour|255"}));
   // Each side in its own colour, the artistic board's halves in theirs.
@@ -132,23 +132,23 @@ TEST_F(BoardToolBar, ColoursChosenAreSavedAndOpenedAgain) {
   EXPECT_EQ(Shown(*Board->LightBoardMesh), "11259375");
   EXPECT_EQ(Shown(*Board->DarkBoardMesh), "66051");
   const std::string text = SaveLook("mine");
-  EXPECT_EQ(Recorded.Asked.back(), "save|*.bvl|" + Board->StartFolder + "/res/conf/*.bvl");
+  EXPECT_EQ(Recorded.Asked.back(), "save|*.bvl|" + Board->StartFolder() + "/res/conf/*.bvl");
   EXPECT_EQ(text,
             "[board]\r\nname=Brovanel\r\nversion=Brovanel\r\n[type]\r\nview=artistic\r\n"
             "[white]\r\ncolor=65280\r\ncolorboard=11259375\r\n[black]\r\ncolor=255\r\ncolorboard=66051\r\n"
             "[back]\r\ncolor=1193046\r\n");
-  const TLookState chosen = Board->Look;
-  Board->Look = TLookState();
+  const TLookState chosen = Board->Look();
+  Board->Look() = TLookState();
   Recorded.Chosen = Path("mine.bvl");
-  Board->OpenLookButton->trigger();
-  EXPECT_EQ(Recorded.Asked.back(), "open|*.bvl|" + Board->StartFolder + "/res/conf/*.bvl");
-  EXPECT_EQ(Board->Look, chosen);
+  Child<QAction>(Board, "ToolButton25")->trigger();
+  EXPECT_EQ(Recorded.Asked.back(), "open|*.bvl|" + Board->StartFolder() + "/res/conf/*.bvl");
+  EXPECT_EQ(Board->Look(), chosen);
   EXPECT_TRUE(Recorded.Messages.empty());
   // A name that ends in ".BVL" is kept; a cancelled dialog saves nothing.
   EXPECT_EQ(SaveLook("upper.BVL"), "");
   EXPECT_TRUE(fs::exists(Path("upper.BVL")));
   Recorded.Chosen.clear();
-  Board->SaveLookButton->trigger();
+  Child<QAction>(Board, "ToolButton23")->trigger();
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
@@ -157,7 +157,7 @@ TEST_F(BoardToolBar, ColoursChosenAreSavedAndOpenedAgain) {
 TEST_F(BoardToolBar, SavingWithoutTheExtensionAsksBeforeReplacing) {
   WriteBytes(Path("mine.bvl"), "[board]\r\nname=Brovanel\r\n");
   const std::string question =
-      SaveRefusingToReplace(Recorded, Path("mine"), [this] { Board->SaveLookButton->trigger(); });
+      SaveRefusingToReplace(Recorded, Path("mine"), [this] { Child<QAction>(Board, "ToolButton23")->trigger(); });
   EXPECT_NE(question.find("mine.bvl"), std::string::npos) << question;
   EXPECT_EQ(ReadBytes(Path("mine.bvl")), "[board]\r\nname=Brovanel\r\n");
   EXPECT_EQ(FilesInFolder(), 1u);
@@ -176,13 +176,13 @@ TEST_F(BoardToolBar, TheBoardOfTheViewMenuGoesWithTheLook) {
   EXPECT_TRUE(Form->ClassicItem->isChecked());
   EXPECT_TRUE(Form->ClassicPictureItems[2]->isChecked());
   EXPECT_FALSE(Form->ArtisticItem->isChecked());
-  EXPECT_FALSE(Board->LightBoardTextureButton->isVisible());
+  EXPECT_FALSE(Child<QAction>(Board, "ToolButton30")->isVisible());
   EXPECT_EQ(Board->LightBoardMesh, nullptr);
   Board->LoadStartLook(Path("artistic.bvl"));
   EXPECT_NE(Board->LightBoardMesh, nullptr);
   EXPECT_TRUE(Form->ArtisticItem->isChecked());
   EXPECT_FALSE(Form->ClassicItem->isChecked());
-  EXPECT_TRUE(Board->LightBoardTextureButton->isVisible());
+  EXPECT_TRUE(Child<QAction>(Board, "ToolButton30")->isVisible());
   EXPECT_TRUE(Recorded.Messages.empty());
 }
 
@@ -202,11 +202,11 @@ TEST_F(BoardToolBar, AnOpenedLookBringsItsBoardAndTheViewMenuFollows) {
     const bool artistic = Board->LightBoardMesh && Board->DarkBoardMesh && !Board->ClassicBoard->Visible();
     const bool classic = !Board->LightBoardMesh && Board->ClassicBoard->Visible();
     text += artistic ? ", artistic board" : classic ? ", classic board" : ", both boards";
-    return text + (Board->LightBoardTextureButton->isVisible() ? " with its buttons" : "");
+    return text + (Child<QAction>(Board, "ToolButton30")->isVisible() ? " with its buttons" : "");
   };
   auto open = [this](const char* name) {
     Recorded.Chosen = Path(name);
-    Board->OpenLookButton->trigger();
+    Child<QAction>(Board, "ToolButton25")->trigger();
   };
 
   open("classic.bvl");
@@ -236,7 +236,7 @@ TEST_F(BoardToolBar, BothCaptionsNameTheSameFile) {
     return std::string("one file");
   };
   Recorded.Chosen = Path("a");
-  Board->SavePositionButton->trigger();
+  Child<QAction>(Board, "ToolButton11")->trigger();
   EXPECT_EQ(Board->windowTitle().toStdString(), naming + Path("a.fen"));
   WriteBytes(Path("b.fen"), START_FILE);
   WriteBytes(Path("c.fen"), AFTER_E4_FILE);
@@ -244,7 +244,7 @@ TEST_F(BoardToolBar, BothCaptionsNameTheSameFile) {
   Form->LoadPositionItem->trigger();
   EXPECT_EQ(named(Path("b.fen")), "one file");
   Recorded.Chosen = Path("c.fen");
-  Board->LoadPositionButton->trigger();
+  Child<QAction>(Board, "ToolButton9")->trigger();
   EXPECT_EQ(named(Path("c.fen")), "one file");
   Recorded.Chosen = Path("d");
   Form->SavePositionAsItem->trigger();
@@ -256,20 +256,20 @@ TEST_F(BoardToolBar, BothCaptionsNameTheSameFile) {
 TEST_F(BoardToolBar, PositionsAreSavedAndLoadedWithExactBytes) {
   ASSERT_TRUE(Form->Game.LoadFen(START_POSITION_FEN));
   // No name chosen: nothing is written, not even a file without a name.
-  Board->SavePositionButton->trigger();
+  Child<QAction>(Board, "ToolButton11")->trigger();
   EXPECT_EQ(Recorded.Asked, (std::vector<std::string>{"save|*.fen|*.fen"}));
   EXPECT_EQ(FilesInFolder(), 0u);
   EXPECT_EQ(Form->PositionFile, "");
 
   Recorded.Chosen = Path("game");
-  Board->SavePositionButton->trigger();
+  Child<QAction>(Board, "ToolButton11")->trigger();
   EXPECT_EQ(ReadBytes(Path("game.fen")), START_FILE);
   EXPECT_EQ(Board->windowTitle().toStdString(), "Brovanel 0.1 " + Path("game.fen"));
   // After 1. e4, saved again under the same name without asking.
   TBoardMove e4{2, 4, 4, 4};
   ASSERT_EQ(Form->Game.Apply(e4, TSide::Light), TMoveResult::Applied);
   Recorded.Asked.clear();
-  Board->SavePositionButton->trigger();
+  Child<QAction>(Board, "ToolButton11")->trigger();
   EXPECT_TRUE(Recorded.Asked.empty());
   EXPECT_EQ(ReadBytes(Path("game.fen")), AFTER_E4_FILE);
 
@@ -277,11 +277,11 @@ TEST_F(BoardToolBar, PositionsAreSavedAndLoadedWithExactBytes) {
   ASSERT_TRUE(Form->Game.LoadFen(START_POSITION_FEN));
   Form->Game.SetEngineThinking(true);
   Recorded.Chosen = Path("game.fen");
-  Board->LoadPositionButton->trigger();
+  Child<QAction>(Board, "ToolButton9")->trigger();
   EXPECT_EQ(Recorded.Asked.back(), "open|*.fen|*.fen");
   EXPECT_EQ(FenFileText(Form->Game.Board(), Form->Game.Rights()), AFTER_E4_FILE);
   EXPECT_TRUE(Form->Game.EngineThinking());
-  Board->SavePositionButton->trigger();
+  Child<QAction>(Board, "ToolButton11")->trigger();
   EXPECT_EQ(ReadBytes(Path("game.fen")), AFTER_E4_FILE);
   EXPECT_EQ(FilesInFolder(), 1u);
   EXPECT_TRUE(Recorded.Messages.empty());
@@ -292,16 +292,16 @@ protected:
   void SetUp() override {
     BoardToolBar::SetUp();
     Form->resize(1000, 800);
-    ASSERT_TRUE(WaitFor([this] { return Board->FirstPiecesTimer == nullptr; }));
+    ASSERT_TRUE(WaitFor([this] { return Board->FirstPiecesPlaced(); }));
   }
-  std::string Picture(const char* name) const { return Board->StartFolder + "/res/textures/" + name; }
+  std::string Picture(const char* name) const { return Board->StartFolder() + "/res/textures/" + name; }
   std::string LoadLook(const std::string& text) {
     WriteBytes(Path("look.bvl"), "[board]\r\nname=Brovanel\r\n" + text);
     Board->LoadLookFile(Path("look.bvl"));
     return Path("look.bvl");
   }
   // A frame drawn after the last change, as the screen shows it.
-  QImage Frame() { return ShownFrame(*Board->BoardView); }
+  QImage Frame() { return ShownFrame(*&Board->View()); }
 };
 
 // Look files dress the pieces, the artistic board's halves and the background; a
@@ -362,12 +362,12 @@ TEST_F(BoardLooks, ABigPictureIsReadAndUploadedOnceForAllThatShowIt) {
   // The pictures of the file held; the artistic board's halves show their own.
   auto held = [&] {
     std::vector<const TGLTexture*> textures;
-    for (const TFormOpengl::TLookPicture& shown : Board->LookPictures)
+    for (const TFormOpengl::TLookPicture& shown : Board->LookPictures())
       if (shown.Path == picture) textures.push_back(shown.Texture.get());
     return textures;
   };
   Recorded.Chosen = picture;
-  Board->DarkPieceTextureButton->trigger();
+  Child<QAction>(Board, "ToolButton2")->trigger();
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{});
   EXPECT_EQ(PiecesShow(*Board).second, "picture");
   Frame();
@@ -380,15 +380,15 @@ TEST_F(BoardLooks, ABigPictureIsReadAndUploadedOnceForAllThatShowIt) {
   EXPECT_LT(ResidentMegabytes() - before, 200);
 
   Recorded.Chosen = picture;
-  Board->LightBoardTextureButton->trigger();
+  Child<QAction>(Board, "ToolButton30")->trigger();
   Frame();
   EXPECT_EQ(Shown(*Board->LightBoardMesh), "picture");
   EXPECT_EQ(Board->LightBoardMesh->Material().Texture().SharedTexture(), held().at(0));
   EXPECT_EQ(TUploadRecorder::Sizes.size(), 1u);
 
   Recorded.Colours = {0x203040, 0x405060};
-  Board->DarkPieceColourButton->trigger();
-  Board->LightBoardColourButton->trigger();
+  Child<QAction>(Board, "ToolButton7")->trigger();
+  Child<QAction>(Board, "ToolButton34")->trigger();
   Frame();
   EXPECT_EQ(PiecesShow(*Board).second, std::to_string(0x203040));
   EXPECT_TRUE(held().empty());
@@ -416,16 +416,16 @@ TEST_F(BoardLooks, ABigPictureShowsReducedAndGivesItsMemoryBack) {
   const long start = ResidentMegabytes();
   ResetPeakMemory();
   Recorded.Chosen = picture;
-  Board->DarkPieceTextureButton->trigger();
+  Child<QAction>(Board, "ToolButton2")->trigger();
   EXPECT_GT(green(Frame()), 5000) << "the dark pieces show the picture";
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{});
-  ASSERT_FALSE(Board->LookPictures.empty());
-  EXPECT_EQ(Board->LookPictures.back().Texture->Image().GetWidth(), 2048);
+  ASSERT_FALSE(Board->LookPictures().empty());
+  EXPECT_EQ(Board->LookPictures().back().Texture->Image().GetWidth(), 2048);
   // Read whole and uploaded at 8192 pixels with its mipmaps, it took 1.8 GB.
   EXPECT_LT(ProcessStatusMegabytes("VmHWM:") - start, 300);
 
   Recorded.Colours = {0x404040};
-  Board->DarkPieceColourButton->trigger();
+  Child<QAction>(Board, "ToolButton7")->trigger();
   // The driver lets the texture's storage go when it draws again.
   EXPECT_TRUE(WaitFor([&] { return green(Frame()) == 0 && ResidentMegabytes() - start < 30; }))
       << ResidentMegabytes() - start << " MB more than before the picture";
@@ -438,7 +438,7 @@ TEST_F(BoardLooks, ABigPictureShowsReducedAndGivesItsMemoryBack) {
 // a driver that keeps less of a frame fails here while it holds nothing to give.
 TEST_F(BoardLooks, AnIdleBoardGivesBackWhatItsLastFrameHeld) {
   Frame();
-  TGLSceneViewer& view = *Board->BoardView;
+  TGLSceneViewer& view = *&Board->View();
   // The process as a frame leaves it, read before the window can fall idle, with
   // what the heap kept of earlier frees given back first: all that goes after it
   // is the window's to give.
@@ -464,17 +464,17 @@ TEST_F(BoardLooks, TheViewMenuSwitchesBoards) {
     EXPECT_EQ(Board->DarkBoardMesh, nullptr);
     EXPECT_TRUE(Board->ClassicBoard->Visible());
     EXPECT_FALSE(Board->ClassicBoard->Material().Texture().Disabled());
-    EXPECT_FALSE(Board->LightBoardColourButton->isVisible());
+    EXPECT_FALSE(Child<QAction>(Board, "ToolButton34")->isVisible());
     EXPECT_TRUE(Form->ClassicPictureItems[1]->isChecked() && Form->ArtisticItem->isEnabled());
     // Board colours without the artistic board are only kept.
     LoadLook("[white]\r\ncolorboard=77\r\n");
-    EXPECT_EQ(Board->Look.LightBoardColour, 77);
+    EXPECT_EQ(Board->Look().LightBoardColour, 77);
 
     Form->ArtisticItem->trigger();
     ASSERT_TRUE(Board->LightBoardMesh && Board->DarkBoardMesh);
     EXPECT_FALSE(Board->ClassicBoard->Visible());
     EXPECT_EQ(Shown(*Board->LightBoardMesh), "picture");
-    EXPECT_TRUE(Board->LightBoardColourButton->isVisible());
+    EXPECT_TRUE(Child<QAction>(Board, "ToolButton34")->isVisible());
     EXPECT_TRUE(Form->ArtisticItem->isChecked() && !Form->ArtisticItem->isEnabled());
   }
   EXPECT_TRUE(Recorded.Messages.empty());
@@ -496,7 +496,7 @@ TEST_F(BoardLooks, ARefusedHalfLeavesTheClassicBoard) {
   EXPECT_EQ(Board->LightBoardMesh, nullptr);
   EXPECT_EQ(Board->DarkBoardMesh, nullptr);
   EXPECT_TRUE(Board->ClassicBoard->Visible());
-  EXPECT_FALSE(Board->LightBoardColourButton->isVisible());
+  EXPECT_FALSE(Child<QAction>(Board, "ToolButton34")->isVisible());
   EXPECT_TRUE(Form->ClassicPictureItems[2]->isChecked());
   EXPECT_FALSE(Form->ArtisticItem->isChecked());
   EXPECT_TRUE(Form->ArtisticItem->isEnabled());

@@ -344,7 +344,7 @@ TEST(ProgramStart, TheFirstFrameShowsEveryPieceFromTheStartCamera) {
 // clipboard: one message, and the position, the board's pieces and the file to save
 // to stay as they were.
 TEST_F(MainWindow, ImpossiblePositionsAreRefusedAndTheBoardKeepsItsPosition) {
-  ASSERT_TRUE(WaitFor([this] { return Board->FirstPiecesTimer == nullptr; }));
+  ASSERT_TRUE(WaitFor([this] { return Board->FirstPiecesPlaced(); }));
   fs::path folder = TestFolder("impossible");
   WriteBytes(folder / "game.fen", std::string(AFTER_E4) + " w - - 0 1\r\n");
   Recorded.Chosen = (folder / "game.fen").string();
@@ -361,7 +361,7 @@ TEST_F(MainWindow, ImpossiblePositionsAreRefusedAndTheBoardKeepsItsPosition) {
   const fs::path rookTakesKing = folder / "rook takes king.fen";
   WriteBytes(rookTakesKing, "4k3/8/8/8/8/8/4R3/4K3 w\r\n");
   Recorded.Chosen = rookTakesKing.string();
-  for (QAction* load : {Form->LoadPositionItem, Board->LoadPositionButton}) {
+  for (QAction* load : {Form->LoadPositionItem, Child<QAction>(Board, "ToolButton9")}) {
     Recorded.Messages.clear();
     load->trigger();
     ASSERT_EQ(Recorded.Messages.size(), 1u) << load->objectName().toStdString();
@@ -433,12 +433,12 @@ TEST(StartLook, ABadLookNamedAtStartIsReportedAndTheBoardGetsItsPieces) {
       return static_cast<TFormOpengl*>(nullptr);
     };
     TMessageBoxes boxes(recorded, [&] {
-      EXPECT_TRUE(WaitFor([&] { return boardBeingMade() && !boardBeingMade()->FirstPiecesTimer; }));
+      EXPECT_TRUE(WaitFor([&] { return boardBeingMade() && boardBeingMade()->FirstPiecesPlaced(); }));
     });
     auto form = std::make_unique<TForm1>();
     ASSERT_TRUE(WaitFor([&] { return form->FormOpengl != nullptr; }));
     TFormOpengl* board = form->FormOpengl;
-    ASSERT_TRUE(WaitFor([&] { return board->FirstPiecesTimer == nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return board->FirstPiecesPlaced(); }));
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, test.Message);
     EXPECT_TRUE(boxes.Shown[0].Plain);
@@ -465,13 +465,13 @@ TEST_F(MainWindow, ClassicAndArtisticItemsCheckAsTheBoardChanges) {
   EXPECT_EQ(checked(), "00100");
   EXPECT_FALSE(Form->ArtisticItem->isChecked());
   EXPECT_TRUE(Form->ArtisticItem->isEnabled());
-  EXPECT_FALSE(Board->LightBoardTextureButton->isVisible());
+  EXPECT_FALSE(Child<QAction>(Board, "ToolButton30")->isVisible());
   Form->ArtisticItem->trigger();
   EXPECT_FALSE(Form->ClassicItem->isChecked());
   EXPECT_EQ(checked(), "00000");
   EXPECT_TRUE(Form->ArtisticItem->isChecked());
   EXPECT_FALSE(Form->ArtisticItem->isEnabled());
-  EXPECT_TRUE(Board->LightBoardTextureButton->isVisible());
+  EXPECT_TRUE(Child<QAction>(Board, "ToolButton30")->isVisible());
   // The side items: light at start, either one while no engine runs.
   EXPECT_EQ(Form->UserSide(), TSide::Light);
   Form->PlayDarkItem->trigger();

@@ -1,0 +1,127 @@
+// The board window's side of the engine dialogue: the user's move sent to the engine,
+// a position given to it as a whole, and what the engine front end hands the board
+// (TEngineBoard): the engine's move to slide, its output for the engine page's logs,
+// its words for the status line, and its refusal that takes the user's move back.
+//
+// A user's move: PressOnBoard, DragOnBoard, ReleaseOnBoard (MainBoard.cpp), SendUserMove
+// (here), tloadengine::SendCommand (uloadengine.cpp). The engine's line: the reader
+// thread and HandleEngineChunk (uloadengine.cpp), EngineMoveArrived and
+// StartEngineMoveAnimation (here), TBoardSlides (BoardSlides.cpp), EngineMoveShown
+// (MainBoard.cpp).
+
+#include "app/windows/Main.h"
+
+#include <utility>
+#include <vector>
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "FormSupport.h"
+#include "app/game/utility.h"
+
+bool TFormOpengl::SendEngineLines(const std::vector<std::string>& lines) {
+  if (!EngineObj) return false;
+  for (const std::string& line : lines) {
+    if (EngineObj->SendCommand(line) == TSendResult::Failed) {
+      ReportEngineWriteError(*EngineObj);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TFormOpengl::GivePositionToEngine() {
+  FUserMoveSent.reset();
+  ForgetStatusNotes();
+  if (EngineObj && EngineObj->IsConnected() && EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions()))) {
+    // The engine plays the side it was loaded for (the Game menu), whoever the position
+    // has to move.
+    if (Game.SideToMove() == EngineObj->EngineSide()) {
+      Game.SetEngineThinking(SendEngineLines({"go"}));
+    } else {
+      // It waits in force mode for the user's move.
+      Game.SetEngineThinking(false);
+    }
+  }
+  ShowStatus();
+}
+
+bool TFormOpengl::SendUserMove(const std::string& text, const TBitBoards& before, const TGameRights& rightsBefore) {
+  FUserMoveSent.reset();
+  if (!EngineObj) return false;
+  std::vector<std::string> lines = {text};
+  // In force mode the engine takes the move without answering; "go" makes it play the
+  // side now to move, its own.
+  const bool withGo = EngineObj->InForceMode();
+  if (withGo) lines.emplace_back("go");
+  if (!SendEngineLines(lines)) return false;
+  FUserMoveSent = TUserMoveSent{text, before, rightsBefore, withGo};
+  return true;
+}
+
+bool TFormOpengl::TakeBackUserMove(const std::string& refusal) {
+  // Engines name the move they refuse ("Illegal move: e7e8q", "Illegal move:e7e8q",
+  // "Invalid move: e7e8q"), and some word their answer to a command they do not know
+  // the same way ("Illegal move: sd 2"): that one leaves the user's move standing.
+  if (!FUserMoveSent || refusal.find(FUserMoveSent->Text) == std::string::npos) return false;
+  const TUserMoveSent sent = std::move(*FUserMoveSent);
+  FUserMoveSent.reset();
+  Game.SetPosition(sent.Before, sent.RightsBefore);
+  RefreshPieces();
+  Game.SetEngineThinking(false);
+  // The engine refused the move and kept its position, but the "go" after the move made
+  // it play the side to move, the user's: it gets the position anew, leaving the search
+  // it is on, and waits in force mode for the user's move.
+  if (sent.WithGo) GivePositionToEngine();
+  return true;
+}
+
+void TFormOpengl::EngineMoveArrived() { FUserMoveSent.reset(); }
+
+void TFormOpengl::StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) {
+  FSlides.StartEngineMove(move, effects);
+}
+
+void TFormOpengl::AppendEngineOutput(const std::string& text) {
+  // The line ends of engines built for Windows go.
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  shown.remove(QLatin1Char('\r'));
+  if (shown.isEmpty()) return;
+  // A line that arrived in two pieces is shown as one: the first goes on with the last
+  // line shown, which had not ended.
+  if (FReceivedLineOpen) {
+    const qsizetype end = shown.indexOf(QLatin1Char('\n'));
+    QTextCursor last(ReceivedMemo->document());
+    last.movePosition(QTextCursor::End);
+    last.insertText(shown.left(end));
+    shown = end < 0 ? QString() : shown.mid(end + 1);
+    FReceivedLineOpen = end < 0;
+    if (shown.isEmpty()) return;
+  }
+  FReceivedLineOpen = !shown.endsWith(QLatin1Char('\n'));
+  if (!FReceivedLineOpen) shown.chop(1);
+  ReceivedMemo->appendPlainText(shown);
+}
+
+void TFormOpengl::AppendSentCommand(const std::string& text) { SentMemo->appendPlainText(ToQString(text)); }
+
+void TFormOpengl::AppendEngineNote(const std::string& text) {
+  // On a line of its own, also when the engine's last line has not ended yet.
+  ReceivedMemo->appendPlainText(ToQString(text));
+  FReceivedLineOpen = false;
+}
+
+void TFormOpengl::ShowEngineStatus(const std::string& text) {
+  FStatus.Note = TStatusNote::None;
+  FStatus.EngineWords = text;
+  FStatus.WordsOutlastMove = true;
+  ShowStatus();
+}
+
+void TFormOpengl::ShowEngineNotice(const std::string& text) {
+  FStatus.Note = TStatusNote::None;
+  FStatus.EngineWords = text;
+  FStatus.WordsOutlastMove = false;
+  ShowStatus();
+}
