@@ -586,11 +586,14 @@ TEST_F(BoardWindow, AMoveOfTheGameLeftNeverLandsOnTheNewOne) {
   };
   const TCase cases[] = {{false, START_POSITION_FEN, "g8f6"}, {true, "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", "e8d7"}};
   for (const TCase& c : cases) {
+    // A pasted position leaves the engine in force mode: it answers the user's move only
+    // after the "go" that follows it, as an engine does.
     const fs::path searched = EngineFolder() / "searched";
     fs::remove(searched);
     SetPosition(START_POSITION_FEN);
     StartEngine("expect protover 2\nsay feature ping=1 setboard=1 done=1\nexpect e2e4\nawait " + searched.string() +
-                "\nsay move d7d5\nexpect ping 1\nsay pong 1\nexpect d2d4\nsay move " + c.Answer + "\n");
+                "\nsay move d7d5\nexpect ping 1\nsay pong 1\nexpect d2d4\n" + (c.Pasted ? "expect go\n" : "") +
+                "say move " + c.Answer + "\n");
     ASSERT_TRUE(WaitFor([this] { return Board->Engine()->TakesPing(); }));
     Drag(Sq("e2"), Sq("e4"));
     ASSERT_TRUE(Form->Game.EngineThinking());
