@@ -107,7 +107,7 @@ inline constexpr char GAME_COMMAND_REFUSED_TEXT[] =
 // Before the name of a look file named on the command line that is not there.
 inline constexpr char START_LOOK_NOT_FOUND_TEXT[] = "Look file not found: ";
 
-class TFormOpengl : public QWidget, public TEngineBoard, public TBoardScene, private TSlideHost {
+class TFormOpengl : public QWidget, public TEngineBoard, private TSlideHost {
 public:
   // CreateBoardForm: the window of `owner`'s area, playing `game` with what it finds in
   // `folders`; the three must outlive the window, and `owner` may be null. Runs StartUp.
@@ -118,6 +118,9 @@ public:
   // Each widget, action and timer has its component's name as its objectName
   // ("ToolButton25", "movepezzo", ...), by which it can be found.
 
+  // The scene the view shows: the pieces, the boards and the camera.
+  TBoardScene& Scene() { return *FScene; }
+  const TBoardScene& Scene() const { return *FScene; }
   // The 3D view of the scene.
   TGLSceneViewer& View() { return *BoardView; }
   // The piece held by the mouse, or the camera's orbit.
@@ -247,7 +250,7 @@ private:
   // dialog changes nothing.
   void ChoosePieceLook(TSide side, int mode);
   // A piece model made after the look was applied wears its side's colour or picture.
-  void PieceModelAdded(TBoardPiece& piece) override;
+  void PieceModelAdded(TBoardPiece& piece);
   void ChooseBackgroundColour();
   void ChooseLightBoardColour();
   void ChooseDarkBoardColour();
@@ -284,6 +287,9 @@ private:
   // engine's last words; the engine starting, thinking (its search or its move's slide),
   // ready, or the user's move, with the new game a newly loaded engine started.
   std::string StatusLine() const;
+  // The scene, made first and freed last: the slides and the view use it. A model made
+  // for a piece beyond the start pieces is given its side's look (PieceModelAdded).
+  std::unique_ptr<TBoardScene> FScene;
   // The layout.
   QToolBar* ToolBar;
   // The tool bar, in TOOL_BUTTONS' order.

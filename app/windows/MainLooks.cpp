@@ -34,7 +34,7 @@ constexpr int LOOK_PICTURE_SIDE = 2048;
 class TWindowLook : public TLookTarget {
 public:
   explicit TWindowLook(TFormOpengl& window) : FWindow(window) {}
-  void SetClassicBoardPicture(int n) override { FWindow.SetClassicBoardPicture(n); }
+  void SetClassicBoardPicture(int n) override { FWindow.Scene().SetClassicBoardPicture(n); }
   void ApplyPieceColours(int colourA, int colourB) override { FWindow.ApplyPieceColours(colourA, colourB); }
   void ApplyPieceTexture(TSide side, const std::string& path) override { FWindow.ApplyPieceTexture(side, path); }
   void ApplyBackgroundColour(int colour) override { FWindow.ApplyBackgroundColour(colour); }
@@ -133,7 +133,7 @@ void TFormOpengl::ChoosePieceLook(TSide side, int mode) {
     (light ? FLook.LightPieceColour : FLook.DarkPieceColour) = colour;
     (light ? FLook.LightPiecesTextured : FLook.DarkPiecesTextured) = false;
     // That side only: the look file's colour keys colour the other side too.
-    for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
+    for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots)
       if (piece && piece->Obj && OnSide(*piece, side)) ShowPieceColour(*piece, colour);
     FreeUnshownPictures();
     return;
@@ -220,7 +220,7 @@ void TFormOpengl::LoadStartLook(const std::string& path) {
 }
 
 void TFormOpengl::ApplyPieceColours(int colourA, int colourB) {
-  for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots) {
+  for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots) {
     if (!piece || !piece->Obj) continue;
     const int colour = IsLightLetter(piece->Letter) && colourB != NO_COLOUR ? colourB : colourA;
     if (colour != NO_COLOUR) ShowPieceColour(*piece, colour);
@@ -231,7 +231,7 @@ void TFormOpengl::ApplyPieceColours(int colourA, int colourB) {
 void TFormOpengl::ApplyPieceTexture(TSide side, const std::string& path) {
   if (Trimmed(path).empty()) return;
   TGLTexture& picture = LookPicture(path);
-  for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
+  for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots)
     if (piece && piece->Obj && OnSide(*piece, side)) ShowPiecePicture(*piece, picture);
   FreeUnshownPictures();
 }
@@ -244,7 +244,7 @@ void TFormOpengl::PieceModelAdded(TBoardPiece& piece) {
     return;
   }
   // The side's picture, as another piece of the side shows it.
-  for (const std::unique_ptr<TBoardPiece>& other : PieceSlots)
+  for (const std::unique_ptr<TBoardPiece>& other : FScene->PieceSlots)
     if (other && other.get() != &piece && other->Obj && OnSide(*other, side))
       if (TGLTexture* picture = other->Obj->Material().Texture().SharedTexture()) {
         ShowPiecePicture(piece, *picture);
@@ -268,8 +268,8 @@ TGLTexture& TFormOpengl::LookPicture(const std::string& path) {
 }
 
 void TFormOpengl::FreeUnshownPictures() {
-  std::vector<const TGLTexture*> shown{PictureShown(LightBoardMesh), PictureShown(DarkBoardMesh)};
-  for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
+  std::vector<const TGLTexture*> shown{PictureShown(FScene->LightBoardMesh), PictureShown(FScene->DarkBoardMesh)};
+  for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots)
     if (piece) shown.push_back(PictureShown(piece->Obj));
   const std::size_t freed = std::erase_if(FLookPictures, [&](const TLookPicture& picture) {
     return std::find(shown.begin(), shown.end(), picture.Texture.get()) == shown.end();
@@ -286,13 +286,13 @@ void TFormOpengl::ApplyBackgroundColour(int colour) {
 
 void TFormOpengl::ApplyBoardColour(TSide side, int colour) {
   // Without the artistic board the colour is only kept in the look.
-  if (TActor* half = side == TSide::Light ? LightBoardMesh : DarkBoardMesh) ShowColour(*half, colour);
+  if (TActor* half = side == TSide::Light ? FScene->LightBoardMesh : FScene->DarkBoardMesh) ShowColour(*half, colour);
   FreeUnshownPictures();
 }
 
 void TFormOpengl::ApplyBoardTexture(TSide side, const std::string& path) {
   // Read also without the artistic board: a picture that cannot be used is said.
   TGLTexture& picture = LookPicture(path);
-  if (TActor* half = side == TSide::Light ? LightBoardMesh : DarkBoardMesh) ShowPicture(*half, picture);
+  if (TActor* half = side == TSide::Light ? FScene->LightBoardMesh : FScene->DarkBoardMesh) ShowPicture(*half, picture);
   FreeUnshownPictures();
 }
