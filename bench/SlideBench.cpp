@@ -71,7 +71,8 @@ int Child(char* programName, int rounds) {
         TGame* played = &game;
         handed = Seconds(TClock::now());
         QMetaObject::invokeMethod(
-            target, [chunk, target, played] { HandleEngineChunk(*chunk, *played, TSide::Dark, target); },
+            target,
+            [chunk, target, played] { HandleEngineChunk(*chunk, *played, TSide::Dark, &target->EngineBoard()); },
             Qt::QueuedConnection);
       });
       reader.join();

@@ -82,8 +82,9 @@ void TFormOpengl::DragOnBoard(TObject*, TShiftState shift, int x, int y) {
     if (w.x < -200 || w.x > 200) return;
     FDrag.Drop = FScene->SquareOfBoardPoint(w);
     FScene->PlaceModelOnPoint(*FDrag.HeldPiece, w);
-    FScene->DropMarker->Position().SetPoint(FScene->SquareCentreX(FDrag.Drop.Col), 8, FScene->SquareCentreZ(FDrag.Drop.Row));
-    FScene->DropMarker->SetVisible(FDrag.Drop.OnBoard());
+    TBoardScene& scene = *FScene;
+    scene.DropMarker->Position().SetPoint(scene.SquareCentreX(FDrag.Drop.Col), 8, scene.SquareCentreZ(FDrag.Drop.Row));
+    scene.DropMarker->SetVisible(FDrag.Drop.OnBoard());
   } else if (FScene->Camera->Position().Y() >= float(FScene->CameraMinHeight)) {
     FDrag.CurMouseX = x;
     FDrag.CurMouseY = y;

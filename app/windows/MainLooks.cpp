@@ -30,21 +30,6 @@ constexpr char LOOK_FILES[] = "*.bvl";
 // larger picture would only cost memory and seconds of reading and uploading.
 constexpr int LOOK_PICTURE_SIDE = 2048;
 
-// The window as a loaded look's target.
-class TWindowLook : public TLookTarget {
-public:
-  explicit TWindowLook(TFormOpengl& window) : FWindow(window) {}
-  void SetClassicBoardPicture(int n) override { FWindow.Scene().SetClassicBoardPicture(n); }
-  void ApplyPieceColours(int colourA, int colourB) override { FWindow.ApplyPieceColours(colourA, colourB); }
-  void ApplyPieceTexture(TSide side, const std::string& path) override { FWindow.ApplyPieceTexture(side, path); }
-  void ApplyBackgroundColour(int colour) override { FWindow.ApplyBackgroundColour(colour); }
-  void ApplyBoardColour(TSide side, int colour) override { FWindow.ApplyBoardColour(side, colour); }
-  void ApplyBoardTexture(TSide side, const std::string& path) override { FWindow.ApplyBoardTexture(side, path); }
-
-private:
-  TFormOpengl& FWindow;
-};
-
 // The colour on an object, without a picture.
 void ShowColour(TGLCustomSceneObject& object, int colour) {
   TGLMaterial& material = object.Material();
@@ -100,6 +85,21 @@ bool OnSide(const TBoardPiece& piece, TSide side) { return SideOfLetter(piece.Le
 
 }  // namespace
 
+// The window as a loaded look's target.
+class TFormOpengl::TWindowLook : public TLookTarget {
+public:
+  explicit TWindowLook(TFormOpengl& window) : FWindow(window) {}
+  void SetClassicBoardPicture(int n) override { FWindow.FScene->SetClassicBoardPicture(n); }
+  void ApplyPieceColours(int colourA, int colourB) override { FWindow.ApplyPieceColours(colourA, colourB); }
+  void ApplyPieceTexture(TSide side, const std::string& path) override { FWindow.ApplyPieceTexture(side, path); }
+  void ApplyBackgroundColour(int colour) override { FWindow.ApplyBackgroundColour(colour); }
+  void ApplyBoardColour(TSide side, int colour) override { FWindow.ApplyBoardColour(side, colour); }
+  void ApplyBoardTexture(TSide side, const std::string& path) override { FWindow.ApplyBoardTexture(side, path); }
+
+private:
+  TFormOpengl& FWindow;
+};
+
 void TFormOpengl::ConnectToolButtons() {
   const std::pair<QAction*, void (TFormOpengl::*)()> handlers[] = {
       {OpenLookButton, &TFormOpengl::OpenLook},
@@ -151,36 +151,30 @@ void TFormOpengl::ChooseBackgroundColour() {
   ApplyBackgroundColour(colour);
 }
 
-namespace {
-
-// The board half's colour chosen by the user.
-void ChooseBoardColour(TFormOpengl& window, TSide side) {
+void TFormOpengl::ChooseBoardColour(TSide side) {
   const bool light = side == TSide::Light;
-  int colour = light ? window.Look().LightBoardColour : window.Look().DarkBoardColour;
+  int colour = light ? FLook.LightBoardColour : FLook.DarkBoardColour;
   if (!Dialogs().ChooseColour(colour)) return;
-  (light ? window.Look().LightBoardColour : window.Look().DarkBoardColour) = colour;
-  (light ? window.Look().LightBoardTextured : window.Look().DarkBoardTextured) = false;
-  window.ApplyBoardColour(side, colour);
+  (light ? FLook.LightBoardColour : FLook.DarkBoardColour) = colour;
+  (light ? FLook.LightBoardTextured : FLook.DarkBoardTextured) = false;
+  ApplyBoardColour(side, colour);
 }
 
-// The board half's picture chosen by the user.
-void ChooseBoardTexture(TFormOpengl& window, TSide side) {
+void TFormOpengl::ChooseBoardTexture(TSide side) {
   const bool light = side == TSide::Light;
   std::string path;
-  if (!ChoosePicture(window.StartFolder(), BOARD_PICTURES, path, [&] { window.ApplyBoardTexture(side, path); })) return;
-  (light ? window.Look().LightBoardTexture : window.Look().DarkBoardTexture) = path;
-  (light ? window.Look().LightBoardTextured : window.Look().DarkBoardTextured) = true;
+  if (!ChoosePicture(FStartFolder, BOARD_PICTURES, path, [&] { ApplyBoardTexture(side, path); })) return;
+  (light ? FLook.LightBoardTexture : FLook.DarkBoardTexture) = path;
+  (light ? FLook.LightBoardTextured : FLook.DarkBoardTextured) = true;
 }
 
-}  // namespace
+void TFormOpengl::ChooseLightBoardColour() { ChooseBoardColour(TSide::Light); }
 
-void TFormOpengl::ChooseLightBoardColour() { ChooseBoardColour(*this, TSide::Light); }
+void TFormOpengl::ChooseDarkBoardColour() { ChooseBoardColour(TSide::Dark); }
 
-void TFormOpengl::ChooseDarkBoardColour() { ChooseBoardColour(*this, TSide::Dark); }
+void TFormOpengl::ChooseLightBoardTexture() { ChooseBoardTexture(TSide::Light); }
 
-void TFormOpengl::ChooseLightBoardTexture() { ChooseBoardTexture(*this, TSide::Light); }
-
-void TFormOpengl::ChooseDarkBoardTexture() { ChooseBoardTexture(*this, TSide::Dark); }
+void TFormOpengl::ChooseDarkBoardTexture() { ChooseBoardTexture(TSide::Dark); }
 
 void TFormOpengl::SaveLook() {
   std::string path = FStartFolder + "/res/conf/" + LOOK_FILES;

@@ -156,7 +156,7 @@ protected:
   // The engine's move as the front end hands it over from the reader.
   void EngineSays(const std::string& line, TSide engineSide = TSide::Dark) {
     TLineSplitter lines;
-    HandleEngineChunk(MakeEngineChunk(lines, line + "\n", false), Form->Game, engineSide, Board);
+    HandleEngineChunk(MakeEngineChunk(lines, line + "\n", false), Form->Game, engineSide, &Board->EngineBoard());
   }
   bool Idle() {
     return !Child<QTimer>(Board, "movepezzo")->isActive() && !Child<QTimer>(Board, "movepezzoarrocco")->isActive() &&

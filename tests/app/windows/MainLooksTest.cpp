@@ -199,8 +199,9 @@ TEST_F(BoardToolBar, AnOpenedLookBringsItsBoardAndTheViewMenuFollows) {
     std::string text = Form->ArtisticItem->isChecked() ? "artistic " : "classic ";
     for (QAction* item : Form->ClassicPictureItems) text += item->isChecked() ? '1' : '0';
     text += Form->ArtisticItem->isEnabled() == Form->ClassicItem->isChecked() ? "" : " (Artistic item enabled wrongly)";
-    const bool artistic = Board->Scene().LightBoardMesh && Board->Scene().DarkBoardMesh && !Board->Scene().ClassicBoard->Visible();
-    const bool classic = !Board->Scene().LightBoardMesh && Board->Scene().ClassicBoard->Visible();
+    const TBoardScene& scene = Board->Scene();
+    const bool artistic = scene.LightBoardMesh && scene.DarkBoardMesh && !scene.ClassicBoard->Visible();
+    const bool classic = !scene.LightBoardMesh && scene.ClassicBoard->Visible();
     text += artistic ? ", artistic board" : classic ? ", classic board" : ", both boards";
     return text + (Child<QAction>(Board, "ToolButton30")->isVisible() ? " with its buttons" : "");
   };
