@@ -50,7 +50,7 @@ int Child(char* programName, int rounds) {
       RunFor(0.3);
       TBoardMove move;
       if (!ParseMoveText(std::string(c.Line).substr(5), move)) Fail(c.Line);
-      TBoardPiece* piece = board.PieceAtSquare(move.From);
+      TBoardPiece* piece = board.Scene().PieceAtSquare(move.From);
       if (!piece) Fail(std::string("no piece for ") + c.Line);
       const float fromX = piece->Obj->Position().X(), fromZ = piece->Obj->Position().Z();
       double started = 0, ended = 0;
@@ -71,7 +71,8 @@ int Child(char* programName, int rounds) {
         TGame* played = &game;
         handed = Seconds(TClock::now());
         QMetaObject::invokeMethod(
-            target, [chunk, target, played] { HandleEngineChunk(*chunk, *played, TSide::Dark, target); },
+            target,
+            [chunk, target, played] { HandleEngineChunk(*chunk, *played, TSide::Dark, &target->EngineBoard()); },
             Qt::QueuedConnection);
       });
       reader.join();

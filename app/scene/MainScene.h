@@ -3,7 +3,7 @@
 // group that holds everything drawn, the drop-square marker, the shadows, the classic
 // board's height field, the camera with its light), the piece models and their
 // squares, the classic board, and the places beside the board where captured pieces
-// are parked. The board window derives from it; the benchmark builds it alone and
+// are parked. The board window owns one; the benchmark builds it alone and
 // draws it off screen.
 //
 // Board coordinates: a row 1..8 is the rank, a column runs from the h-file (1) to the

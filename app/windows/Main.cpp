@@ -23,8 +23,29 @@
 #include "app/game/maindefine.h"
 #include "app/windows/uhelp.h"
 
+namespace {
+
+// The window's scene: a model made for a piece beyond the start pieces goes to
+// `modelAdded`, which gives it its side's look.
+class TWindowScene : public TBoardScene {
+public:
+  TWindowScene(const TProgramFolders& folders, std::function<void(TBoardPiece&)> modelAdded)
+      : TBoardScene(folders), FModelAdded(std::move(modelAdded)) {}
+  void PieceModelAdded(TBoardPiece& piece) override { FModelAdded(piece); }
+
+private:
+  std::function<void(TBoardPiece&)> FModelAdded;
+};
+
+}  // namespace
+
 TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folders)
-    : QWidget(nullptr), TBoardScene(folders), Owner(owner), Game(game), Folders(folders), FSlides(*this, game, *this) {
+    : QWidget(nullptr),
+      FScene(std::make_unique<TWindowScene>(folders, [this](TBoardPiece& piece) { PieceModelAdded(piece); })),
+      Owner(owner),
+      Game(game),
+      Folders(folders),
+      FSlides(*FScene, game, *this) {
   setObjectName(QStringLiteral("FormOpengl"));
   resize(901, 474);
   auto* layout = new QVBoxLayout(this);
@@ -68,7 +89,7 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   OrbitCadencer = std::make_unique<TGLCadencer>(nullptr);
   OrbitCadencer->SetName("GLCadencer1");
   OrbitCadencer->SetEnabled(false);
-  OrbitCadencer->SetScene(SceneTree.get());
+  OrbitCadencer->SetScene(FScene->SceneTree.get());
   OrbitCadencer->OnProgress = [this](TObject*, double, double) { OrbitCamera(); };
   StartUp();
 }
@@ -86,7 +107,7 @@ TFormOpengl::~TFormOpengl() {
 void TFormOpengl::BuildBoardView(QWidget* page) {
   BoardView = new TGLSceneViewer(page);
   BoardView->setObjectName(QStringLiteral("GLSceneViewer1"));
-  AttachViewer(BoardView->Buffer());
+  FScene->AttachViewer(BoardView->Buffer());
   // Its first paint places the first pieces if their tick has not come yet.
   BoardView->installEventFilter(this);
   BoardView->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
@@ -127,18 +148,18 @@ void TFormOpengl::BuildToolBar() {
 
 void TFormOpengl::StartUp() {
   // First: a message box shown below runs the event loop, which may draw the board.
-  Camera->SetFocalLength(105);
+  FScene->Camera->SetFocalLength(105);
   EngineCaption = NO_ENGINE_CAPTION;
   SetCaption(EngineCaption);
   FStartFolder = QDir::currentPath().toStdString();
-  PieceNameCounter = 0;
+  FScene->PieceNameCounter = 0;
   FDrag.HeldPiece = nullptr;
   BoardView->move(0, 0);
   QDir::setCurrent(ToQString(Folders.App));
   // No engine is loaded: the user may choose a side.
   SetEngineSideItemsEnabled(true);
   // The pieces go to their squares one tick later.
-  if (LoadClassicPieces()) FirstPiecesTimer->start();
+  if (FScene->LoadClassicPieces()) FirstPiecesTimer->start();
   const QStringList arguments = QCoreApplication::arguments();
   QString lookFile = arguments.size() > 1 ? arguments[1] : QString();
   // A relative name is the user's, from where the program was started.
@@ -175,7 +196,7 @@ void TFormOpengl::SetBoardLookButtonsVisible(bool visible) {
 }
 
 bool TFormOpengl::ShowClassicBoard() {
-  TBoardScene::ShowClassicBoard();
+  FScene->ShowClassicBoard();
   SetBoardLookButtonsVisible(true);
   return true;
 }
@@ -184,25 +205,25 @@ bool TFormOpengl::ShowBoardOfLook(const std::string& path) {
   const std::optional<TLookBoard> board = LookFileBoard(path);
   if (!board) return false;
   if (board->Classic) {
-    const bool classicShown = LightBoardMesh == nullptr && Owner && Owner->ClassicBoardChecked();
+    const bool classicShown = FScene->LightBoardMesh == nullptr && Owner && Owner->ClassicBoardChecked();
     if (!classicShown) {
       ShowClassicBoard();
       SetBoardLookButtonsVisible(false);
     }
     // A look saved without a picture keeps the one shown, and its item.
     if (Owner && (!classicShown || board->Picture != 0)) Owner->CheckViewItems(true, board->Picture);
-  } else if (!LightBoardMesh && LoadArtisticBoard() && Owner) {
+  } else if (!FScene->LightBoardMesh && LoadArtisticBoard() && Owner) {
     Owner->CheckViewItems(false, 0);
   }
   return true;
 }
 
 bool TFormOpengl::LoadArtisticBoard() {
-  if (!ArtisticBoardFilesPresent()) return false;
+  if (!FScene->ArtisticBoardFilesPresent()) return false;
   // A half the reader refuses is reported and the board shown stays as it is.
-  if (!BuildArtisticBoard()) return false;
-  DropMarker->SetVisible(false);
-  ClassicBoard->SetVisible(false);
+  if (!FScene->BuildArtisticBoard()) return false;
+  FScene->DropMarker->SetVisible(false);
+  FScene->ClassicBoard->SetVisible(false);
   SetBoardLookButtonsVisible(true);
   LoadLookFile(Folders.App + "/conf/artistic1.bvl");
   return true;

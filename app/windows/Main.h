@@ -107,7 +107,7 @@ inline constexpr char GAME_COMMAND_REFUSED_TEXT[] =
 // Before the name of a look file named on the command line that is not there.
 inline constexpr char START_LOOK_NOT_FOUND_TEXT[] = "Look file not found: ";
 
-class TFormOpengl : public QWidget, public TEngineBoard, public TBoardScene, private TSlideHost {
+class TFormOpengl : public QWidget, private TEngineBoard, private TSlideHost {
 public:
   // CreateBoardForm: the window of `owner`'s area, playing `game` with what it finds in
   // `folders`; the three must outlive the window, and `owner` may be null. Runs StartUp.
@@ -118,6 +118,9 @@ public:
   // Each widget, action and timer has its component's name as its objectName
   // ("ToolButton25", "movepezzo", ...), by which it can be found.
 
+  // The scene the view shows: the pieces, the boards and the camera.
+  TBoardScene& Scene() { return *FScene; }
+  const TBoardScene& Scene() const { return *FScene; }
   // The 3D view of the scene.
   TGLSceneViewer& View() { return *BoardView; }
   // The piece held by the mouse, or the camera's orbit.
@@ -126,6 +129,8 @@ public:
   TBoardSlides& Slides() { return FSlides; }
   // The running engine; null when none.
   tloadengine* Engine() const { return EngineObj.get(); }
+  // The window as the engine front end's board, which the engine's lines are handed to.
+  TEngineBoard& EngineBoard() { return *this; }
   // The waits around the engine's start and end, for the engines loaded from now on.
   TEngineDelays& EngineDelays() { return FEngineDelays; }
   // The folder the program was started from, where a relative look file is looked for.
@@ -139,9 +144,6 @@ public:
   // The most lines each engine memo keeps; older lines go first.
   static constexpr int MEMO_MAX_LINES = 5000;
 
-  // The window's start: its caption, the pieces, and the look named on the command
-  // line or the artistic one.
-  void StartUp();
   // True when the window may close now; otherwise the engine is being quit and
   // `whenClosable` runs once it is gone.
   bool QuitBeforeClose(std::function<void()> whenClosable);
@@ -158,12 +160,8 @@ public:
   void RefreshPieces() override;
 
   // Looks: the tool bar's look buttons and the look files (MainLooks.cpp).
-  enum : int { TEXTURE_LOOK = 0, COLOUR_LOOK = 1 };
   void ApplyPieceColours(int colourA, int colourB);
   void ApplyPieceTexture(TSide side, const std::string& path);
-  void ApplyBackgroundColour(int colour);
-  void ApplyBoardColour(TSide side, int colour);
-  void ApplyBoardTexture(TSide side, const std::string& path);
   // The pictures the pieces and the board's halves show: each file is read once and
   // uploaded once for all the objects that show it, and freed when none shows it.
   struct TLookPicture {
@@ -174,20 +172,9 @@ public:
     std::unique_ptr<TGLTexture> Texture;
   };
   const std::vector<TLookPicture>& LookPictures() const { return FLookPictures; }
-  void SaveLook();
-  // Saves the look and the board of the main window's View menu; a failure is
-  // reported and keeps the old file.
-  void SaveLookFile(const std::string& path);
   // The look file named on the command line: its board first, then its look. A file
   // that is missing or no look is reported, and the artistic look is shown.
   void LoadStartLook(const std::string& path);
-  // The board a look file was saved with, built unless it is shown, with the main
-  // window's View items checked as they name it. False, changing nothing, for a file
-  // that is missing or no look.
-  bool ShowBoardOfLook(const std::string& path);
-  // Positions and New Match (MainPositions.cpp); the engine dialogue (MainDialogue.cpp).
-  void SavePosition();
-  void NewMatch();
   // A position loaded or pasted as a whole goes to a loaded engine
   // (EnginePositionCommands), which leaves the game it played (tloadengine::LeaveGame).
   // When the engine's side is to move the engine is told to play ("go") and the board is
@@ -215,14 +202,6 @@ public:
   // The line to a loaded engine as it is; false without one or when the write failed.
   bool SendToEngine(const std::string& text);
 
-  // The engine front end's board.
-  void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) override;
-  void AppendEngineOutput(const std::string& text) override;
-  void AppendSentCommand(const std::string& text) override;
-  void AppendEngineNote(const std::string& text) override;
-  void ShowEngineStatus(const std::string& text) override;
-  void ShowEngineNotice(const std::string& text) override;
-
   // The main window's status line, its only writer: StatusLine() shown there.
   void ShowStatus();
 
@@ -231,6 +210,35 @@ protected:
   void wheelEvent(QWheelEvent* event) override;
 
 private:
+  class TWindowLook;
+
+  // The window's start: its caption, the pieces, and the look named on the command
+  // line or the artistic one.
+  void StartUp();
+  // Looks the tool bar's buttons and the look files choose (MainLooks.cpp).
+  enum : int { TEXTURE_LOOK = 0, COLOUR_LOOK = 1 };
+  void ApplyBackgroundColour(int colour);
+  void ApplyBoardColour(TSide side, int colour);
+  void ApplyBoardTexture(TSide side, const std::string& path);
+  void SaveLook();
+  // Saves the look and the board of the main window's View menu; a failure is
+  // reported and keeps the old file.
+  void SaveLookFile(const std::string& path);
+  // The board a look file was saved with, built unless it is shown, with the main
+  // window's View items checked as they name it. False, changing nothing, for a file
+  // that is missing or no look.
+  bool ShowBoardOfLook(const std::string& path);
+  // Positions and New Match (MainPositions.cpp); the engine dialogue (MainDialogue.cpp).
+  void SavePosition();
+  void NewMatch();
+  // The engine front end's board.
+  void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) override;
+  void AppendEngineOutput(const std::string& text) override;
+  void AppendSentCommand(const std::string& text) override;
+  void AppendEngineNote(const std::string& text) override;
+  void ShowEngineStatus(const std::string& text) override;
+  void ShowEngineNotice(const std::string& text) override;
+
   // The first tick after the pieces were made, or the first paint: they go to their
   // squares.
   void PlaceFirstPieces();
@@ -247,12 +255,15 @@ private:
   // dialog changes nothing.
   void ChoosePieceLook(TSide side, int mode);
   // A piece model made after the look was applied wears its side's colour or picture.
-  void PieceModelAdded(TBoardPiece& piece) override;
+  void PieceModelAdded(TBoardPiece& piece);
   void ChooseBackgroundColour();
   void ChooseLightBoardColour();
   void ChooseDarkBoardColour();
   void ChooseLightBoardTexture();
   void ChooseDarkBoardTexture();
+  // A colour or a picture chosen by the user for a board half.
+  void ChooseBoardColour(TSide side);
+  void ChooseBoardTexture(TSide side);
   void OpenLook();
   // Load Position of the tool bar, through the main window.
   void LoadPosition();
@@ -284,6 +295,9 @@ private:
   // engine's last words; the engine starting, thinking (its search or its move's slide),
   // ready, or the user's move, with the new game a newly loaded engine started.
   std::string StatusLine() const;
+  // The scene, made first and freed last: the slides and the view use it. A model made
+  // for a piece beyond the start pieces is given its side's look (PieceModelAdded).
+  std::unique_ptr<TBoardScene> FScene;
   // The layout.
   QToolBar* ToolBar;
   // The tool bar, in TOOL_BUTTONS' order.

@@ -34,7 +34,7 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
   FDrag.Refused = false;
   TGLBaseSceneObject* picked = BoardView->Buffer().ObjectAtPixel(x, y);
   TBoardPiece* piece = nullptr;
-  if (picked && dynamic_cast<TGLCustomSceneObject*>(picked)) piece = PieceOfObject(picked);
+  if (picked && dynamic_cast<TGLCustomSceneObject*>(picked)) piece = FScene->PieceOfObject(picked);
   const TSide userSide = Owner ? Owner->UserSide() : TSide::Light;
   // Locked while the engine thinks and while it starts, and once the game has ended: no
   // piece of the user's comes along. Before the end the user learns why; after it the
@@ -62,9 +62,9 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
   // The piece gets its own emission back when put down. SavedEmission, which every
   // piece gets when the board is shown anew, stays a plain one: the engine's last
   // moved piece, still highlighted, is no pattern for the others.
-  FDrag.HeldEmission = Emission(*piece);
-  if (FDrag.HeldEmission != HIGHLIGHT_EMISSION) SavedEmission = FDrag.HeldEmission;
-  SetEmission(*piece, HIGHLIGHT_EMISSION);
+  FDrag.HeldEmission = TBoardScene::Emission(*piece);
+  if (FDrag.HeldEmission != TBoardScene::HIGHLIGHT_EMISSION) FScene->SavedEmission = FDrag.HeldEmission;
+  TBoardScene::SetEmission(*piece, TBoardScene::HIGHLIGHT_EMISSION);
   FDrag.StartX = piece->Obj->Position().X();
   FDrag.StartZ = piece->Obj->Position().Z();
   // A release without a drag drops it where it stands.
@@ -78,13 +78,14 @@ void TFormOpengl::DragOnBoard(TObject*, TShiftState shift, int x, int y) {
     // frame's depth there is the held piece's own, which would pull it towards the
     // viewer at every move and drop it on a square nobody pointed at.
     TVector w;
-    if (!BoardPointAt(BoardView->Buffer(), x, y, w)) return;
+    if (!FScene->BoardPointAt(BoardView->Buffer(), x, y, w)) return;
     if (w.x < -200 || w.x > 200) return;
-    FDrag.Drop = SquareOfBoardPoint(w);
-    PlaceModelOnPoint(*FDrag.HeldPiece, w);
-    DropMarker->Position().SetPoint(SquareCentreX(FDrag.Drop.Col), 8, SquareCentreZ(FDrag.Drop.Row));
-    DropMarker->SetVisible(FDrag.Drop.OnBoard());
-  } else if (Camera->Position().Y() >= float(CameraMinHeight)) {
+    FDrag.Drop = FScene->SquareOfBoardPoint(w);
+    FScene->PlaceModelOnPoint(*FDrag.HeldPiece, w);
+    TBoardScene& scene = *FScene;
+    scene.DropMarker->Position().SetPoint(scene.SquareCentreX(FDrag.Drop.Col), 8, scene.SquareCentreZ(FDrag.Drop.Row));
+    scene.DropMarker->SetVisible(FDrag.Drop.OnBoard());
+  } else if (FScene->Camera->Position().Y() >= float(FScene->CameraMinHeight)) {
     FDrag.CurMouseX = x;
     FDrag.CurMouseY = y;
     // The cadencer's next step turns the camera by all the moves until then.
@@ -100,9 +101,9 @@ void TFormOpengl::ShowMouseStatus() {
 
 void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) {
   FDrag.Refused = false;
-  if (FDrag.HeldPiece) SetEmission(*FDrag.HeldPiece, FDrag.HeldEmission);
+  if (FDrag.HeldPiece) TBoardScene::SetEmission(*FDrag.HeldPiece, FDrag.HeldEmission);
   OrbitCadencer->SetEnabled(false);
-  DropMarker->SetVisible(false);
+  FScene->DropMarker->SetVisible(false);
   if (!FDrag.HeldPiece) return;
   TBoardPiece& piece = *FDrag.HeldPiece;
   FDrag.HeldPiece = nullptr;
@@ -123,18 +124,18 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
     Dialogs().ShowMessage(ILLEGAL_MOVE_TEXT);
     return;
   }
-  MoveModelTo(piece, FDrag.Drop);
+  FScene->MoveModelTo(piece, FDrag.Drop);
   FSlides.StartUserCapture(move, played.Effects, piece);
   if (played.Effects.RookFrom.OnBoard()) {
-    if (TBoardPiece* rook = PieceAtSquare(played.Effects.RookFrom)) {
-      MoveModelTo(*rook, played.Effects.RookTo);
+    if (TBoardPiece* rook = FScene->PieceAtSquare(played.Effects.RookFrom)) {
+      FScene->MoveModelTo(*rook, played.Effects.RookTo);
       rook->Col = played.Effects.RookTo.Col;
     }
   }
   const std::string text = played.Text;
   piece.Row = FDrag.Drop.Row;
   piece.Col = FDrag.Drop.Col;
-  if (played.Effects.Promoted != EMPTY_SQUARE) ShowPromotion(piece, Game.Board());
+  if (played.Effects.Promoted != EMPTY_SQUARE) FScene->ShowPromotion(piece, Game.Board());
   ReportGameEnd(Game, OtherSide(side), USER_MATES_TEXT);
   // Without an engine to answer, or when the move could not reach it, the board stays
   // the user's (the status line says so only when the game has ended); else it is
@@ -170,10 +171,10 @@ void TFormOpengl::EngineMoveShown() {
 
 void TFormOpengl::RefreshPieces() {
   FSlides.Stop();
-  if (FDrag.HeldPiece) SetEmission(*FDrag.HeldPiece, SavedEmission);
+  if (FDrag.HeldPiece) TBoardScene::SetEmission(*FDrag.HeldPiece, FScene->SavedEmission);
   FDrag.HeldPiece = nullptr;
-  DropMarker->SetVisible(false);
-  ShowPosition(Game.Board());
+  FScene->DropMarker->SetVisible(false);
+  FScene->ShowPosition(Game.Board());
 }
 
 void TFormOpengl::PlaceFirstPieces() {
@@ -191,13 +192,13 @@ void TFormOpengl::PlaceFirstPieces() {
 // The camera
 
 void TFormOpengl::OrbitCamera() {
-  const TVector was = Camera->Position().AsVector();
-  if (!FDrag.HeldPiece && FDrag.OrbitPending() && was.y >= float(CameraMinHeight)) {
-    Camera->OrbitTarget(float(FDrag.LastMouseY - FDrag.CurMouseY), float(FDrag.LastMouseX - FDrag.CurMouseX));
+  const TVector was = FScene->Camera->Position().AsVector();
+  if (!FDrag.HeldPiece && FDrag.OrbitPending() && was.y >= float(FScene->CameraMinHeight)) {
+    FScene->Camera->OrbitTarget(float(FDrag.LastMouseY - FDrag.CurMouseY), float(FDrag.LastMouseX - FDrag.CurMouseX));
     FDrag.OrbitDone();
   }
   // A step that would take the camera under the board is undone.
-  if (Camera->Position().Y() < float(CameraMinHeight)) Camera->Position().SetAsVector(was);
+  if (FScene->Camera->Position().Y() < float(FScene->CameraMinHeight)) FScene->Camera->Position().SetAsVector(was);
   // The step has turned the camera as far as the mouse went: the cadencer rests until
   // the mouse moves again, and a button held still costs neither steps nor frames.
   OrbitCadencer->SetEnabled(false);
@@ -206,13 +207,13 @@ void TFormOpengl::OrbitCamera() {
 bool TFormOpengl::Orbiting() const { return OrbitCadencer->Enabled(); }
 
 void TFormOpengl::ZoomCamera(int wheelDelta) {
-  const float distance = Camera->TargetDistance();
+  const float distance = FScene->Camera->TargetDistance();
   if (distance > 1800)
-    Camera->ScaleDistanceToTarget(1 / 1.01f);
+    FScene->Camera->ScaleDistanceToTarget(1 / 1.01f);
   else if (distance < 20)
-    Camera->ScaleDistanceToTarget(1.01f);
+    FScene->Camera->ScaleDistanceToTarget(1.01f);
   else
-    Camera->ScaleDistanceToTarget(float(std::pow(1.1, wheelDelta / 1000.0)));
+    FScene->Camera->ScaleDistanceToTarget(float(std::pow(1.1, wheelDelta / 1000.0)));
 }
 
 void TFormOpengl::wheelEvent(QWheelEvent* event) {

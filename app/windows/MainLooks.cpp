@@ -30,21 +30,6 @@ constexpr char LOOK_FILES[] = "*.bvl";
 // larger picture would only cost memory and seconds of reading and uploading.
 constexpr int LOOK_PICTURE_SIDE = 2048;
 
-// The window as a loaded look's target.
-class TWindowLook : public TLookTarget {
-public:
-  explicit TWindowLook(TFormOpengl& window) : FWindow(window) {}
-  void SetClassicBoardPicture(int n) override { FWindow.SetClassicBoardPicture(n); }
-  void ApplyPieceColours(int colourA, int colourB) override { FWindow.ApplyPieceColours(colourA, colourB); }
-  void ApplyPieceTexture(TSide side, const std::string& path) override { FWindow.ApplyPieceTexture(side, path); }
-  void ApplyBackgroundColour(int colour) override { FWindow.ApplyBackgroundColour(colour); }
-  void ApplyBoardColour(TSide side, int colour) override { FWindow.ApplyBoardColour(side, colour); }
-  void ApplyBoardTexture(TSide side, const std::string& path) override { FWindow.ApplyBoardTexture(side, path); }
-
-private:
-  TFormOpengl& FWindow;
-};
-
 // The colour on an object, without a picture.
 void ShowColour(TGLCustomSceneObject& object, int colour) {
   TGLMaterial& material = object.Material();
@@ -100,6 +85,21 @@ bool OnSide(const TBoardPiece& piece, TSide side) { return SideOfLetter(piece.Le
 
 }  // namespace
 
+// The window as a loaded look's target.
+class TFormOpengl::TWindowLook : public TLookTarget {
+public:
+  explicit TWindowLook(TFormOpengl& window) : FWindow(window) {}
+  void SetClassicBoardPicture(int n) override { FWindow.FScene->SetClassicBoardPicture(n); }
+  void ApplyPieceColours(int colourA, int colourB) override { FWindow.ApplyPieceColours(colourA, colourB); }
+  void ApplyPieceTexture(TSide side, const std::string& path) override { FWindow.ApplyPieceTexture(side, path); }
+  void ApplyBackgroundColour(int colour) override { FWindow.ApplyBackgroundColour(colour); }
+  void ApplyBoardColour(TSide side, int colour) override { FWindow.ApplyBoardColour(side, colour); }
+  void ApplyBoardTexture(TSide side, const std::string& path) override { FWindow.ApplyBoardTexture(side, path); }
+
+private:
+  TFormOpengl& FWindow;
+};
+
 void TFormOpengl::ConnectToolButtons() {
   const std::pair<QAction*, void (TFormOpengl::*)()> handlers[] = {
       {OpenLookButton, &TFormOpengl::OpenLook},
@@ -133,7 +133,7 @@ void TFormOpengl::ChoosePieceLook(TSide side, int mode) {
     (light ? FLook.LightPieceColour : FLook.DarkPieceColour) = colour;
     (light ? FLook.LightPiecesTextured : FLook.DarkPiecesTextured) = false;
     // That side only: the look file's colour keys colour the other side too.
-    for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
+    for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots)
       if (piece && piece->Obj && OnSide(*piece, side)) ShowPieceColour(*piece, colour);
     FreeUnshownPictures();
     return;
@@ -151,36 +151,30 @@ void TFormOpengl::ChooseBackgroundColour() {
   ApplyBackgroundColour(colour);
 }
 
-namespace {
-
-// The board half's colour chosen by the user.
-void ChooseBoardColour(TFormOpengl& window, TSide side) {
+void TFormOpengl::ChooseBoardColour(TSide side) {
   const bool light = side == TSide::Light;
-  int colour = light ? window.Look().LightBoardColour : window.Look().DarkBoardColour;
+  int colour = light ? FLook.LightBoardColour : FLook.DarkBoardColour;
   if (!Dialogs().ChooseColour(colour)) return;
-  (light ? window.Look().LightBoardColour : window.Look().DarkBoardColour) = colour;
-  (light ? window.Look().LightBoardTextured : window.Look().DarkBoardTextured) = false;
-  window.ApplyBoardColour(side, colour);
+  (light ? FLook.LightBoardColour : FLook.DarkBoardColour) = colour;
+  (light ? FLook.LightBoardTextured : FLook.DarkBoardTextured) = false;
+  ApplyBoardColour(side, colour);
 }
 
-// The board half's picture chosen by the user.
-void ChooseBoardTexture(TFormOpengl& window, TSide side) {
+void TFormOpengl::ChooseBoardTexture(TSide side) {
   const bool light = side == TSide::Light;
   std::string path;
-  if (!ChoosePicture(window.StartFolder(), BOARD_PICTURES, path, [&] { window.ApplyBoardTexture(side, path); })) return;
-  (light ? window.Look().LightBoardTexture : window.Look().DarkBoardTexture) = path;
-  (light ? window.Look().LightBoardTextured : window.Look().DarkBoardTextured) = true;
+  if (!ChoosePicture(FStartFolder, BOARD_PICTURES, path, [&] { ApplyBoardTexture(side, path); })) return;
+  (light ? FLook.LightBoardTexture : FLook.DarkBoardTexture) = path;
+  (light ? FLook.LightBoardTextured : FLook.DarkBoardTextured) = true;
 }
 
-}  // namespace
+void TFormOpengl::ChooseLightBoardColour() { ChooseBoardColour(TSide::Light); }
 
-void TFormOpengl::ChooseLightBoardColour() { ChooseBoardColour(*this, TSide::Light); }
+void TFormOpengl::ChooseDarkBoardColour() { ChooseBoardColour(TSide::Dark); }
 
-void TFormOpengl::ChooseDarkBoardColour() { ChooseBoardColour(*this, TSide::Dark); }
+void TFormOpengl::ChooseLightBoardTexture() { ChooseBoardTexture(TSide::Light); }
 
-void TFormOpengl::ChooseLightBoardTexture() { ChooseBoardTexture(*this, TSide::Light); }
-
-void TFormOpengl::ChooseDarkBoardTexture() { ChooseBoardTexture(*this, TSide::Dark); }
+void TFormOpengl::ChooseDarkBoardTexture() { ChooseBoardTexture(TSide::Dark); }
 
 void TFormOpengl::SaveLook() {
   std::string path = FStartFolder + "/res/conf/" + LOOK_FILES;
@@ -220,7 +214,7 @@ void TFormOpengl::LoadStartLook(const std::string& path) {
 }
 
 void TFormOpengl::ApplyPieceColours(int colourA, int colourB) {
-  for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots) {
+  for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots) {
     if (!piece || !piece->Obj) continue;
     const int colour = IsLightLetter(piece->Letter) && colourB != NO_COLOUR ? colourB : colourA;
     if (colour != NO_COLOUR) ShowPieceColour(*piece, colour);
@@ -231,7 +225,7 @@ void TFormOpengl::ApplyPieceColours(int colourA, int colourB) {
 void TFormOpengl::ApplyPieceTexture(TSide side, const std::string& path) {
   if (Trimmed(path).empty()) return;
   TGLTexture& picture = LookPicture(path);
-  for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
+  for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots)
     if (piece && piece->Obj && OnSide(*piece, side)) ShowPiecePicture(*piece, picture);
   FreeUnshownPictures();
 }
@@ -244,7 +238,7 @@ void TFormOpengl::PieceModelAdded(TBoardPiece& piece) {
     return;
   }
   // The side's picture, as another piece of the side shows it.
-  for (const std::unique_ptr<TBoardPiece>& other : PieceSlots)
+  for (const std::unique_ptr<TBoardPiece>& other : FScene->PieceSlots)
     if (other && other.get() != &piece && other->Obj && OnSide(*other, side))
       if (TGLTexture* picture = other->Obj->Material().Texture().SharedTexture()) {
         ShowPiecePicture(piece, *picture);
@@ -268,8 +262,8 @@ TGLTexture& TFormOpengl::LookPicture(const std::string& path) {
 }
 
 void TFormOpengl::FreeUnshownPictures() {
-  std::vector<const TGLTexture*> shown{PictureShown(LightBoardMesh), PictureShown(DarkBoardMesh)};
-  for (const std::unique_ptr<TBoardPiece>& piece : PieceSlots)
+  std::vector<const TGLTexture*> shown{PictureShown(FScene->LightBoardMesh), PictureShown(FScene->DarkBoardMesh)};
+  for (const std::unique_ptr<TBoardPiece>& piece : FScene->PieceSlots)
     if (piece) shown.push_back(PictureShown(piece->Obj));
   const std::size_t freed = std::erase_if(FLookPictures, [&](const TLookPicture& picture) {
     return std::find(shown.begin(), shown.end(), picture.Texture.get()) == shown.end();
@@ -286,13 +280,13 @@ void TFormOpengl::ApplyBackgroundColour(int colour) {
 
 void TFormOpengl::ApplyBoardColour(TSide side, int colour) {
   // Without the artistic board the colour is only kept in the look.
-  if (TActor* half = side == TSide::Light ? LightBoardMesh : DarkBoardMesh) ShowColour(*half, colour);
+  if (TActor* half = side == TSide::Light ? FScene->LightBoardMesh : FScene->DarkBoardMesh) ShowColour(*half, colour);
   FreeUnshownPictures();
 }
 
 void TFormOpengl::ApplyBoardTexture(TSide side, const std::string& path) {
   // Read also without the artistic board: a picture that cannot be used is said.
   TGLTexture& picture = LookPicture(path);
-  if (TActor* half = side == TSide::Light ? LightBoardMesh : DarkBoardMesh) ShowPicture(*half, picture);
+  if (TActor* half = side == TSide::Light ? FScene->LightBoardMesh : FScene->DarkBoardMesh) ShowPicture(*half, picture);
   FreeUnshownPictures();
 }

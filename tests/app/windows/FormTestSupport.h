@@ -191,7 +191,7 @@ inline std::string SaveRefusingToReplace(TRecordingDialogs& recorded, const std:
 // How many pieces stand on squares of the board, shown.
 inline int PiecesOnSquares(const TFormOpengl& board) {
   int placed = 0;
-  for (const auto& piece : board.PieceSlots)
+  for (const auto& piece : board.Scene().PieceSlots)
     if (piece && piece->Row >= 1 && piece->Row <= 8 && piece->Obj->Visible()) ++placed;
   return placed;
 }

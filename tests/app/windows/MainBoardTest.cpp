@@ -66,7 +66,7 @@ protected:
     Form->resize(1200, 1000);
     ASSERT_TRUE(WaitFor([this] { return Board->FirstPiecesPlaced(); }));
     Board->ShowClassicBoard();
-    Board->SetClassicBoardPicture(1);
+    Board->Scene().SetClassicBoardPicture(1);
     NextFrame();
   }
   void TearDown() override {
@@ -94,7 +94,7 @@ protected:
     TGLzBuffer view;
     view.AttachToViewer(View());
     float x = 0, y = 0, depth = 0;
-    view.WorldToPixel(Vec3Of(Board->AllObjects->LocalPointToWorld(local)), x, y, depth);
+    view.WorldToPixel(Vec3Of(Board->Scene().AllObjects->LocalPointToWorld(local)), x, y, depth);
     return QPoint(int(x), View().Height() - 1 - int(y));
   }
   // The middle of a square on the board's surface, or `height` above it.
@@ -106,10 +106,10 @@ protected:
   // nearer piece hides it (in a game, pieces stand in front of each other); none when
   // nearer pieces hide it all the way up.
   std::optional<QPoint> ShownPiecePixel(TSquare s) {
-    const TBoardPiece* piece = Board->PieceAtSquare(s);
+    const TBoardPiece* piece = Board->Scene().PieceAtSquare(s);
     for (float height : {12.f, 8.f, 16.f, 20.f, 5.f, 25.f, 30.f}) {
       const QPoint p = SquarePixel(s, height);
-      if (piece && Board->PieceOfObject(View().ObjectAtPixel(p.x(), p.y())) == piece) return p;
+      if (piece && Board->Scene().PieceOfObject(View().ObjectAtPixel(p.x(), p.y())) == piece) return p;
     }
     return std::nullopt;
   }
@@ -126,7 +126,7 @@ protected:
       NextFrame();
     }
     // The marker stands on the square under the mouse.
-    EXPECT_EQ(Board->DropMarker->Visible(), to.OnBoard());
+    EXPECT_EQ(Board->Scene().DropMarker->Visible(), to.OnBoard());
     EXPECT_EQ(Board->Drag().Drop, to);
     QTest::mouseRelease(view, Qt::LeftButton, {}, at);
     NextFrame();
@@ -156,7 +156,7 @@ protected:
   // The engine's move as the front end hands it over from the reader.
   void EngineSays(const std::string& line, TSide engineSide = TSide::Dark) {
     TLineSplitter lines;
-    HandleEngineChunk(MakeEngineChunk(lines, line + "\n", false), Form->Game, engineSide, Board);
+    HandleEngineChunk(MakeEngineChunk(lines, line + "\n", false), Form->Game, engineSide, &Board->EngineBoard());
   }
   bool Idle() {
     return !Child<QTimer>(Board, "movepezzo")->isActive() && !Child<QTimer>(Board, "movepezzoarrocco")->isActive() &&
@@ -168,7 +168,7 @@ protected:
   // position; every captured model is parked.
   void ExpectBoardIsThePosition() {
     int onBoard = 0;
-    for (const auto& piece : Board->PieceSlots) {
+    for (const auto& piece : Board->Scene().PieceSlots) {
       if (!piece || piece->Row == UNPLACED_ROW) continue;
       if (piece->Row == CAPTURED_ROW) {
         EXPECT_LE(piece->Obj->Position().X(), 230);
@@ -177,8 +177,8 @@ protected:
       ++onBoard;
       EXPECT_EQ(PieceToChar(PieceCodeOnSquare(Form->Game.Board(), piece->Square().Index())), piece->Letter)
           << piece->Row << " " << piece->Col;
-      EXPECT_EQ(piece->Obj->Position().X(), Board->SquareX(piece->Col));
-      EXPECT_EQ(piece->Obj->Position().Z(), Board->SquareZ(piece->Row));
+      EXPECT_EQ(piece->Obj->Position().X(), Board->Scene().SquareX(piece->Col));
+      EXPECT_EQ(piece->Obj->Position().Z(), Board->Scene().SquareZ(piece->Row));
       EXPECT_TRUE(piece->Obj->Visible());
     }
     int occupied = 0;
@@ -193,7 +193,7 @@ protected:
     WaitIdle();
   }
   TBoardPiece& At(TSquare s) {
-    TBoardPiece* piece = Board->PieceAtSquare(s);
+    TBoardPiece* piece = Board->Scene().PieceAtSquare(s);
     EXPECT_NE(piece, nullptr) << s.Row << " " << s.Col;
     return *piece;
   }
@@ -240,18 +240,18 @@ TEST_F(BoardWindow, StartShowsEveryPieceOnItsSquare) {
     } else {
       Board->ShowClassicBoard();
     }
-    EXPECT_EQ(Board->LightBoardMesh != nullptr, artistic);
-    EXPECT_EQ(Board->DarkBoardMesh != nullptr, artistic);
-    EXPECT_EQ(Board->ClassicBoard->Visible(), !artistic);
-    for (const auto& piece : Board->PieceSlots)
+    EXPECT_EQ(Board->Scene().LightBoardMesh != nullptr, artistic);
+    EXPECT_EQ(Board->Scene().DarkBoardMesh != nullptr, artistic);
+    EXPECT_EQ(Board->Scene().ClassicBoard->Visible(), !artistic);
+    for (const auto& piece : Board->Scene().PieceSlots)
       if (piece) piece->Obj->SetVisible(true);
     const QImage pieces = Frame();
-    for (const auto& piece : Board->PieceSlots)
+    for (const auto& piece : Board->Scene().PieceSlots)
       if (piece) piece->Obj->SetVisible(false);
     const QImage empty = Frame();
     ASSERT_EQ(pieces.size(), empty.size());
     int shown = 0;
-    for (const auto& piece : Board->PieceSlots) {
+    for (const auto& piece : Board->Scene().PieceSlots) {
       if (!piece) continue;
       const QPoint at = SquarePixel({piece->Row, piece->Col}, 8);
       int changed = 0;
@@ -792,7 +792,7 @@ TEST_F(BoardWindow, TheStatusLineFollowsTheWindowsState) {
 
 // The wheel over the engine page is the page's: the hidden board keeps its distance.
 TEST_F(BoardWindow, WheelOverTheEnginePageLeavesTheBoardAlone) {
-  TGLCamera& camera = *Board->Camera;
+  TGLCamera& camera = *Board->Scene().Camera;
   const float distance = camera.TargetDistance();
   auto wheel = [](QWidget* widget) {
     QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
@@ -935,14 +935,14 @@ TEST_F(BoardWindow, CapturesCastlingPromotionAndEnPassantOfBothSides) {
       ExpectBoardIsThePosition();
     }
     EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
-    for (const char* square : game.Moved) EXPECT_NE(Board->PieceAtSquare(Sq(square)), nullptr);
+    for (const char* square : game.Moved) EXPECT_NE(Board->Scene().PieceAtSquare(Sq(square)), nullptr);
     // The places taken are the first ones of each colour's table, in order.
     int parked[2] = {0, 0};
-    for (const auto& piece : Board->PieceSlots) {
+    for (const auto& piece : Board->Scene().PieceSlots) {
       if (!piece || piece->Row != CAPTURED_ROW) continue;
       const int table = IsLightLetter(piece->Letter) ? 1 : 0;
       const TVector at = piece->Obj->Position().AsVector();
-      const auto& places = Board->CapturedSlot[table];
+      const auto& places = Board->Scene().CapturedSlot[table];
       const auto place = std::find_if(places.begin(), places.end(), [&](const TCapturedSlot& p) {
         return p.Used && p.X == at.x && p.Z == at.z;
       });
@@ -952,7 +952,7 @@ TEST_F(BoardWindow, CapturesCastlingPromotionAndEnPassantOfBothSides) {
     }
     for (int table = 0; table < 2; ++table) {
       EXPECT_EQ(parked[table], game.Parked[table]);
-      EXPECT_FALSE(Board->CapturedSlot[table][game.Parked[table]].Used);
+      EXPECT_FALSE(Board->Scene().CapturedSlot[table][game.Parked[table]].Used);
     }
   }
 }
@@ -1040,12 +1040,12 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   Board->Slides().StepEngineSlide();
   expectAt(taker, {425, 75}, "taker half way");
   expectAt(taken, {410 - TBoardSlides::ENGINE_VICTIM_DISTANCE / 2, 60}, "victim half way");
-  EXPECT_FALSE(Board->CapturedSlot[1][0].Used);
+  EXPECT_FALSE(Board->Scene().CapturedSlot[1][0].Used);
   now += half;
   Board->Slides().StepEngineSlide();
   expectAt(taker, {410, 60}, "taker arrived");
   expectAt(taken, {230, 200}, "victim parked");
-  EXPECT_TRUE(Board->CapturedSlot[1][0].Used);
+  EXPECT_TRUE(Board->Scene().CapturedSlot[1][0].Used);
   EXPECT_FALSE(Form->Game.EngineThinking());
 
   // Castling: the king slides, then the rook; the rook's slide starts when the king's
@@ -1103,9 +1103,9 @@ TEST_F(BoardWindow, ModelFilesAreReadOnceALoadAndAnewAtTheNext) {
   for (const auto& entry : fs::directory_iterator(Form->Folders.Models))
     fs::copy_file(entry.path(), models / entry.path().filename());
   Form->Folders.Models = models.string() + "/";
-  ASSERT_TRUE(Board->LoadClassicPieces());
+  ASSERT_TRUE(Board->Scene().LoadClassicPieces());
   auto triangles = [this](char letter) {
-    for (const auto& piece : Board->PieceSlots)
+    for (const auto& piece : Board->Scene().PieceSlots)
       if (piece && piece->Letter == letter) return piece->Obj->MeshObjects().TriangleCount();
     return -1;
   };
@@ -1117,7 +1117,7 @@ TEST_F(BoardWindow, ModelFilesAreReadOnceALoadAndAnewAtTheNext) {
   SetPosition("4k3/8/8/8/1P6/8/PPPPPPPP/4K3/");
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
   int pawns = 0;
-  for (const auto& piece : Board->PieceSlots)
+  for (const auto& piece : Board->Scene().PieceSlots)
     if (piece && piece->Letter == 'P' && piece->Row >= 1) {
       ++pawns;
       EXPECT_EQ(piece->Obj->MeshObjects().TriangleCount(), pawn);
@@ -1126,7 +1126,7 @@ TEST_F(BoardWindow, ModelFilesAreReadOnceALoadAndAnewAtTheNext) {
   ExpectBoardIsThePosition();
 
   fs::copy_file(models / "regina.3ds", models / "pedone.3ds");
-  ASSERT_TRUE(Board->LoadClassicPieces());
+  ASSERT_TRUE(Board->Scene().LoadClassicPieces());
   EXPECT_EQ(triangles('P'), queen);
 }
 
@@ -1150,11 +1150,11 @@ TEST_F(BoardWindow, ExtraPiecesGetModelsInTheSpareSlots) {
     SetPosition(c.Fen);
     EXPECT_EQ(Recorded.Messages, c.Messages);
     int queens = 0;
-    for (const auto& piece : Board->PieceSlots) {
+    for (const auto& piece : Board->Scene().PieceSlots) {
       if (!piece || piece->Row < 1) continue;
       queens += piece->Letter == 'Q';
       if (piece->Letter == 'Q') {
-        EXPECT_EQ(piece->ModelFile, Board->QueenModel);
+        EXPECT_EQ(piece->ModelFile, Board->Scene().QueenModel);
       }
     }
     EXPECT_EQ(queens, c.Queens) << c.Fen;
@@ -1165,7 +1165,7 @@ TEST_F(BoardWindow, ExtraPiecesGetModelsInTheSpareSlots) {
 // The wheel's steps: one percent nearer beyond 1800, one percent farther within 20,
 // 1.1 to the power of a notch's 120 / 1000 in between.
 TEST_F(BoardWindow, WheelStepsAndOrbitStopsAtTheLowestHeight) {
-  TGLCamera& camera = *Board->Camera;
+  TGLCamera& camera = *Board->Scene().Camera;
   struct TCase {
     float Distance;
     int Delta;
@@ -1231,13 +1231,13 @@ TEST_F(BoardWindow, AButtonHeldStillOnTheBoardDrawsNothing) {
     EXPECT_LT(ProcessCpuSeconds() - cpu, 0.2) << c.Where;
     EXPECT_EQ(View().FrameCount(), frames) << c.Where;
 
-    const TVector camera = Board->Camera->Position().AsVector();
+    const TVector camera = Board->Scene().Camera->Position().AsVector();
     QTest::mouseMove(view, at + QPoint(40, 0));
     if (c.HoldsPiece) {
       EXPECT_TRUE(WaitFor([&] { return Board->Drag().Drop != Sq(c.Square); })) << "the piece follows the mouse";
       QTest::mouseMove(view, at);
     } else {
-      EXPECT_TRUE(WaitFor([&] { return !Vec4Equal(Board->Camera->Position().AsVector(), camera); })) << c.Where;
+      EXPECT_TRUE(WaitFor([&] { return !Vec4Equal(Board->Scene().Camera->Position().AsVector(), camera); })) << c.Where;
       EXPECT_TRUE(WaitFor([&] { return !Board->Orbiting(); })) << c.Where;
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, at);
@@ -1275,7 +1275,7 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
                             : Form->Game.EngineThinking())
         << c.When;
     const QPoint press = c.Piece ? PiecePixel(Sq(c.Piece)) : QPoint(5, 5);
-    const TVector camera = Board->Camera->Position().AsVector();
+    const TVector camera = Board->Scene().Camera->Position().AsVector();
     QTest::mousePress(view, Qt::LeftButton, {}, press);
     EXPECT_EQ(Board->Drag().HeldPiece, nullptr) << c.When;
     // Before the end the user learns why; after it the line keeps the engine's result.
@@ -1284,7 +1284,7 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
     }
     // A quarter of the view's width, in steps that each give the cadencer its turn:
     // until it rests, or until the view has turned.
-    auto turned = [&] { return !Vec4Equal(Board->Camera->Position().AsVector(), camera); };
+    auto turned = [&] { return !Vec4Equal(Board->Scene().Camera->Position().AsVector(), camera); };
     for (int i = 1; i <= 6; ++i) {
       QTest::mouseMove(view, press + QPoint(view->width() / 4 * i / 6, 0));
       ASSERT_TRUE(WaitFor([&] { return !Board->Orbiting() || turned(); })) << c.When;
@@ -1361,7 +1361,7 @@ TEST_F(BoardWindow, HighlightedPiecesStillReadAsTheirSide) {
     const QImage highlighted = Frame();
     QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, held);
     // As the engine's next move leaves it.
-    TBoardScene::SetEmission(dark, Board->SavedEmission);
+    TBoardScene::SetEmission(dark, Board->Scene().SavedEmission);
     const QImage plain = Frame();
     // Each side in the other's look.
     if (pictures) {
@@ -1450,7 +1450,7 @@ TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
   // The engine's king, picked while highlighted, leaves no highlight to the others:
   // shown anew, no piece glows.
   Board->RefreshPieces();
-  for (const std::unique_ptr<TBoardPiece>& piece : Board->PieceSlots)
+  for (const std::unique_ptr<TBoardPiece>& piece : Board->Scene().PieceSlots)
     if (piece) {
       EXPECT_NE(TBoardScene::Emission(*piece), TBoardScene::HIGHLIGHT_EMISSION) << piece->Letter;
     }
@@ -1471,7 +1471,7 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
   // the same board in a quarter of the pixels, so each slide's frames come sooner.
   ASSERT_TRUE(Board->LoadArtisticBoard());
   Form->resize(600, 500);
-  Board->Camera->ScaleDistanceToTarget(2);
+  Board->Scene().Camera->ScaleDistanceToTarget(2);
   NextFrame();
   std::mt19937 random(7);
   int played = 0;

@@ -294,9 +294,9 @@ TEST_F(EnginePage, AnEngineThatCannotStartLeavesTheGame) {
     EXPECT_EQ(Form->Game.Board(), board) << name;
     EXPECT_EQ(Form->Game.Rights(), rights) << name;
     EXPECT_FALSE(Form->Game.EngineThinking()) << name;
-    const TBoardPiece* knight = Board->PieceAtSquare({3, 3});
+    const TBoardPiece* knight = Board->Scene().PieceAtSquare({3, 3});
     EXPECT_TRUE(knight && knight->Letter == 'N' && knight->Obj->Visible()) << name;
-    EXPECT_EQ(Board->PieceAtSquare({1, 2}), nullptr) << name;
+    EXPECT_EQ(Board->Scene().PieceAtSquare({1, 2}), nullptr) << name;
     ASSERT_TRUE(WaitFor([this] { return Board->QuittingEngines() == 0; }));
   }
 }

@@ -37,7 +37,7 @@ std::string Shown(TGLCustomSceneObject& object) {
 // What the light and the dark pieces show, when all of a side show the same, else "mixed".
 std::pair<std::string, std::string> PiecesShow(TFormOpengl& board) {
   std::string light, dark;
-  for (const auto& piece : board.PieceSlots) {
+  for (const auto& piece : board.Scene().PieceSlots) {
     if (!piece) continue;
     std::string& side = IsLightLetter(piece->Letter) ? light : dark;
     const std::string shown = Shown(*piece->Obj);
@@ -129,8 +129,8 @@ TEST_F(BoardToolBar, ColoursChosenAreSavedAndOpenedAgain) {
                                                       "colour|255"}));
   // Each side in its own colour, the artistic board's halves in theirs.
   EXPECT_EQ(PiecesShow(*Board), std::make_pair(std::string("255"), std::string("65280")));
-  EXPECT_EQ(Shown(*Board->LightBoardMesh), "11259375");
-  EXPECT_EQ(Shown(*Board->DarkBoardMesh), "66051");
+  EXPECT_EQ(Shown(*Board->Scene().LightBoardMesh), "11259375");
+  EXPECT_EQ(Shown(*Board->Scene().DarkBoardMesh), "66051");
   const std::string text = SaveLook("mine");
   EXPECT_EQ(Recorded.Asked.back(), "save|*.bvl|" + Board->StartFolder() + "/res/conf/*.bvl");
   EXPECT_EQ(text,
@@ -177,9 +177,9 @@ TEST_F(BoardToolBar, TheBoardOfTheViewMenuGoesWithTheLook) {
   EXPECT_TRUE(Form->ClassicPictureItems[2]->isChecked());
   EXPECT_FALSE(Form->ArtisticItem->isChecked());
   EXPECT_FALSE(Child<QAction>(Board, "ToolButton30")->isVisible());
-  EXPECT_EQ(Board->LightBoardMesh, nullptr);
+  EXPECT_EQ(Board->Scene().LightBoardMesh, nullptr);
   Board->LoadStartLook(Path("artistic.bvl"));
-  EXPECT_NE(Board->LightBoardMesh, nullptr);
+  EXPECT_NE(Board->Scene().LightBoardMesh, nullptr);
   EXPECT_TRUE(Form->ArtisticItem->isChecked());
   EXPECT_FALSE(Form->ClassicItem->isChecked());
   EXPECT_TRUE(Child<QAction>(Board, "ToolButton30")->isVisible());
@@ -199,8 +199,9 @@ TEST_F(BoardToolBar, AnOpenedLookBringsItsBoardAndTheViewMenuFollows) {
     std::string text = Form->ArtisticItem->isChecked() ? "artistic " : "classic ";
     for (QAction* item : Form->ClassicPictureItems) text += item->isChecked() ? '1' : '0';
     text += Form->ArtisticItem->isEnabled() == Form->ClassicItem->isChecked() ? "" : " (Artistic item enabled wrongly)";
-    const bool artistic = Board->LightBoardMesh && Board->DarkBoardMesh && !Board->ClassicBoard->Visible();
-    const bool classic = !Board->LightBoardMesh && Board->ClassicBoard->Visible();
+    const TBoardScene& scene = Board->Scene();
+    const bool artistic = scene.LightBoardMesh && scene.DarkBoardMesh && !scene.ClassicBoard->Visible();
+    const bool classic = !scene.LightBoardMesh && scene.ClassicBoard->Visible();
     text += artistic ? ", artistic board" : classic ? ", classic board" : ", both boards";
     return text + (Child<QAction>(Board, "ToolButton30")->isVisible() ? " with its buttons" : "");
   };
@@ -307,7 +308,7 @@ protected:
 // Look files dress the pieces, the artistic board's halves and the background; a
 // piece model made later wears its side's look, and junk leaves the rest applied.
 TEST_F(BoardLooks, LookFilesDressTheScene) {
-  ASSERT_TRUE(Board->LightBoardMesh && Board->DarkBoardMesh);
+  ASSERT_TRUE(Board->Scene().LightBoardMesh && Board->Scene().DarkBoardMesh);
   const std::string marble = Picture("white-marble.jpg"), walnut = Picture("walnut.bmp");
   struct TCase {
     std::string Text;
@@ -327,8 +328,8 @@ TEST_F(BoardLooks, LookFilesDressTheScene) {
     SCOPED_TRACE(test.Text);
     LoadLook(test.Text);
     EXPECT_EQ(PiecesShow(*Board), std::make_pair(test.Light, test.Dark));
-    EXPECT_EQ(Shown(*Board->LightBoardMesh), test.LightHalf);
-    EXPECT_EQ(Shown(*Board->DarkBoardMesh), test.DarkHalf);
+    EXPECT_EQ(Shown(*Board->Scene().LightBoardMesh), test.LightHalf);
+    EXPECT_EQ(Shown(*Board->Scene().DarkBoardMesh), test.DarkHalf);
   }
   EXPECT_TRUE(Recorded.Messages.empty());
 
@@ -337,7 +338,7 @@ TEST_F(BoardLooks, LookFilesDressTheScene) {
   Form->RefreshBoard();
   ASSERT_TRUE(Form->Game.LoadFen("rnbqkbnr/pppppppp/8/2r5/3Q4/8/PPPPPPPP/RNBQKBNR/"));
   Form->RefreshBoard();
-  ASSERT_TRUE(Board->PieceSlots[32] && Board->PieceSlots[33]);
+  ASSERT_TRUE(Board->Scene().PieceSlots[32] && Board->Scene().PieceSlots[33]);
   EXPECT_EQ(PiecesShow(*Board), std::make_pair(std::string("66051"), std::string("picture")));
 
   // Junk: one message naming the file; the sound keys still apply.
@@ -382,8 +383,8 @@ TEST_F(BoardLooks, ABigPictureIsReadAndUploadedOnceForAllThatShowIt) {
   Recorded.Chosen = picture;
   Child<QAction>(Board, "ToolButton30")->trigger();
   Frame();
-  EXPECT_EQ(Shown(*Board->LightBoardMesh), "picture");
-  EXPECT_EQ(Board->LightBoardMesh->Material().Texture().SharedTexture(), held().at(0));
+  EXPECT_EQ(Shown(*Board->Scene().LightBoardMesh), "picture");
+  EXPECT_EQ(Board->Scene().LightBoardMesh->Material().Texture().SharedTexture(), held().at(0));
   EXPECT_EQ(TUploadRecorder::Sizes.size(), 1u);
 
   Recorded.Colours = {0x203040, 0x405060};
@@ -460,10 +461,10 @@ TEST_F(BoardLooks, AnIdleBoardGivesBackWhatItsLastFrameHeld) {
 TEST_F(BoardLooks, TheViewMenuSwitchesBoards) {
   for (int round = 0; round < 2; ++round) {
     Form->ClassicPictureItems[1]->trigger();
-    EXPECT_EQ(Board->LightBoardMesh, nullptr);
-    EXPECT_EQ(Board->DarkBoardMesh, nullptr);
-    EXPECT_TRUE(Board->ClassicBoard->Visible());
-    EXPECT_FALSE(Board->ClassicBoard->Material().Texture().Disabled());
+    EXPECT_EQ(Board->Scene().LightBoardMesh, nullptr);
+    EXPECT_EQ(Board->Scene().DarkBoardMesh, nullptr);
+    EXPECT_TRUE(Board->Scene().ClassicBoard->Visible());
+    EXPECT_FALSE(Board->Scene().ClassicBoard->Material().Texture().Disabled());
     EXPECT_FALSE(Child<QAction>(Board, "ToolButton34")->isVisible());
     EXPECT_TRUE(Form->ClassicPictureItems[1]->isChecked() && Form->ArtisticItem->isEnabled());
     // Board colours without the artistic board are only kept.
@@ -471,9 +472,9 @@ TEST_F(BoardLooks, TheViewMenuSwitchesBoards) {
     EXPECT_EQ(Board->Look().LightBoardColour, 77);
 
     Form->ArtisticItem->trigger();
-    ASSERT_TRUE(Board->LightBoardMesh && Board->DarkBoardMesh);
-    EXPECT_FALSE(Board->ClassicBoard->Visible());
-    EXPECT_EQ(Shown(*Board->LightBoardMesh), "picture");
+    ASSERT_TRUE(Board->Scene().LightBoardMesh && Board->Scene().DarkBoardMesh);
+    EXPECT_FALSE(Board->Scene().ClassicBoard->Visible());
+    EXPECT_EQ(Shown(*Board->Scene().LightBoardMesh), "picture");
     EXPECT_TRUE(Child<QAction>(Board, "ToolButton34")->isVisible());
     EXPECT_TRUE(Form->ArtisticItem->isChecked() && !Form->ArtisticItem->isEnabled());
   }
@@ -493,9 +494,9 @@ TEST_F(BoardLooks, ARefusedHalfLeavesTheClassicBoard) {
   Form->Folders.Models = models.string() + "/";
   Form->ArtisticItem->trigger();
   ASSERT_EQ(Recorded.Messages.size(), 1u);
-  EXPECT_EQ(Board->LightBoardMesh, nullptr);
-  EXPECT_EQ(Board->DarkBoardMesh, nullptr);
-  EXPECT_TRUE(Board->ClassicBoard->Visible());
+  EXPECT_EQ(Board->Scene().LightBoardMesh, nullptr);
+  EXPECT_EQ(Board->Scene().DarkBoardMesh, nullptr);
+  EXPECT_TRUE(Board->Scene().ClassicBoard->Visible());
   EXPECT_FALSE(Child<QAction>(Board, "ToolButton34")->isVisible());
   EXPECT_TRUE(Form->ClassicPictureItems[2]->isChecked());
   EXPECT_FALSE(Form->ArtisticItem->isChecked());

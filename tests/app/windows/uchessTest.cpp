@@ -323,7 +323,7 @@ protected:
       if (Seen) return;
       Seen = true;
       Pieces = PiecesOnSquares(*board);
-      FocalLength = board->Camera->FocalLength();
+      FocalLength = board->Scene().Camera->FocalLength();
     };
     return false;
   }
@@ -352,8 +352,8 @@ TEST_F(MainWindow, ImpossiblePositionsAreRefusedAndTheBoardKeepsItsPosition) {
   ASSERT_EQ(FenPlacementText(Form->Game.Board()), AFTER_E4);
   ASSERT_TRUE(Recorded.Messages.empty());
   auto e4Shown = [this] {
-    const TBoardPiece* pawn = Board->PieceAtSquare({4, 4});
-    return pawn && pawn->Letter == 'P' && pawn->Obj->Visible() && !Board->PieceAtSquare({2, 4}) &&
+    const TBoardPiece* pawn = Board->Scene().PieceAtSquare({4, 4});
+    return pawn && pawn->Letter == 'P' && pawn->Obj->Visible() && !Board->Scene().PieceAtSquare({2, 4}) &&
            PiecesOnSquares(*Board) == 32;
   };
   EXPECT_TRUE(e4Shown());
@@ -444,7 +444,7 @@ TEST(StartLook, ABadLookNamedAtStartIsReportedAndTheBoardGetsItsPieces) {
     EXPECT_TRUE(boxes.Shown[0].Plain);
     EXPECT_EQ(PiecesOnSquares(*board), 32);
     EXPECT_EQ(FenPlacementText(form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
-    EXPECT_NE(board->LightBoardMesh, nullptr);
+    EXPECT_NE(board->Scene().LightBoardMesh, nullptr);
     EXPECT_TRUE(form->ArtisticItem->isChecked());
     form.reset();
     QCoreApplication::processEvents();
