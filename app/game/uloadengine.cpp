@@ -243,7 +243,8 @@ bool tloadengine::IsSearching() const {
 
 tloadengine::TQueuedLine tloadengine::Classify(std::string_view text) {
   TQueuedLine line{std::string(text)};
-  switch (CommandOfLine(text)) {
+  const TEngineCommand command = CommandOfLine(text);
+  switch (command) {
     case TEngineCommand::Go:
       FForceMode = false;
       line.StartsSearch = true;
@@ -262,7 +263,7 @@ tloadengine::TQueuedLine tloadengine::Classify(std::string_view text) {
     case TEngineCommand::Other:
       break;
   }
-  line.OfTheGame = CommandOfLine(text) != TEngineCommand::Other;
+  line.OfTheGame = command != TEngineCommand::Other;
   return line;
 }
 

@@ -546,16 +546,10 @@ std::string FieldsError(const std::vector<std::string_view>& fields, std::string
   if (fields.size() > 1 && fields[1] != "w" && fields[1] != "b")
     return "side to move: expected \"w\" or \"b\", found " + Quoted(fields[1]);
   if (fields.size() > 2 && fields[2] != "-") {
-    std::string_view castling = fields[2];
-    unsigned named = 0;
-    for (char c : castling) {
-      unsigned right = 0;
-      for (const TCastleHome& home : CASTLE_HOMES)
-        if (home.Letter == c) right = home.Right;
-      if (right == 0 || (named & right))
-        return "castling: expected \"-\" or each of K, Q, k and q at most once, found " + Quoted(castling);
-      named |= right;
-    }
+    // A letter named twice sets one right: fewer rights than letters.
+    unsigned castles = 0;
+    if (!CastlesOfField(fields[2], castles) || std::size_t(std::popcount(castles)) != fields[2].size())
+      return "castling: expected \"-\" or each of K, Q, k and q at most once, found " + Quoted(fields[2]);
   }
   // A square that no pawn has just passed over is dropped (RightsOfFen), as some
   // programs name one after every double step.
