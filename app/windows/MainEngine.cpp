@@ -328,10 +328,12 @@ void TFormOpengl::QuitEngine() {
   // the user's game comes back as it was.
   if (FGameBeforeEngine && !EngineObj->HasStarted()) {
     Game.SetPosition(FGameBeforeEngine->Board, FGameBeforeEngine->Rights);
-    Game.SetEngineThinking(false);
     if (Owner) Owner->RefreshBoard();
   }
   FGameBeforeEngine.reset();
+  // An engine that goes searches for nothing: the board is the user's, for the side to
+  // move.
+  Game.SetEngineThinking(false);
   Retire(std::move(EngineObj));
   EngineCaption = PROGRAM_CAPTION;
   SetCaption(std::string(HOST_ENGINE_CAPTION) + PROGRAM_CAPTION);
@@ -369,9 +371,7 @@ void TFormOpengl::UnloadEngine() {
   QuitEngine();
   EnginePathLabel->clear();
   SetEngineSideItemsEnabled(true);
-  // No answer is coming: the board is the user's, for the side to move. What the engine
-  // last said stays; that it was starting or thinking goes.
-  Game.SetEngineThinking(false);
+  // What the engine last said stays; that it was starting or thinking goes.
   if (FStatus.Note == TStatusNote::WaitForEngine) FStatus.Note = TStatusNote::None;
   ShowStatus();
 }
