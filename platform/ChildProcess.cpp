@@ -5,8 +5,12 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -45,6 +49,41 @@ bool MoveAboveStandardFds(int& fd) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// The process group of process `pid`, -1 when it is gone or unreadable. The group is
+// the fifth field of /proc/<pid>/stat, the third after the name in parentheses (which
+// may hold blanks and parentheses itself).
+pid_t ProcessGroupOf(const std::string& pid) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string stat;
+  std::getline(file, stat);
+  const std::size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos) return -1;
+  char state = 0;
+  long parent = 0, group = -1;
+  if (std::sscanf(stat.c_str() + nameEnd + 1, " %c %ld %ld", &state, &parent, &group) != 3) return -1;
+  return static_cast<pid_t>(group);
+}
+
+// Gives every thread of the processes in group `group` that still runs on `narrow`
+// alone the processors `wide`; true when one was changed.
+bool WidenGroup(pid_t group, const cpu_set_t& narrow, const cpu_set_t& wide) {
+  namespace fs = std::filesystem;
+  bool changed = false;
+  std::error_code error;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || ProcessGroupOf(pid) != group) continue;
+    std::error_code taskError;
+    for (const fs::directory_entry& task : fs::directory_iterator(process.path() / "task", taskError)) {
+      const pid_t thread = static_cast<pid_t>(std::atol(task.path().filename().c_str()));
+      cpu_set_t now;
+      if (::sched_getaffinity(thread, sizeof now, &now) != 0 || !CPU_EQUAL(&now, &narrow)) continue;
+      changed = ::sched_setaffinity(thread, sizeof wide, &wide) == 0 || changed;
+    }
+  }
+  return changed;
+}
+
 int RemainingMs(TClock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
@@ -80,7 +119,7 @@ TChildProcess::~TChildProcess() {
 }
 
 bool TChildProcess::Start(const std::string& path, const std::vector<std::string>& arguments,
-                          const std::string& workFolder) {
+                          const std::string& workFolder, TCpus cpus) {
   IgnoreBrokenPipes();
   FErrorText.clear();
   if (Started() || FInputFd >= 0) {
@@ -140,13 +179,28 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // The child takes the processors of the thread that starts it: that thread runs on
+  // one alone while it starts the child, and gets all of its own back at once.
+  FCpusHeld = false;
+  FStartCpu = cpus == TCpus::OneUntilReleased ? ::sched_getcpu() : -1;
+  if (FStartCpu >= 0 && ::sched_getaffinity(0, sizeof FCpus, &FCpus) == 0 && CPU_ISSET(FStartCpu, &FCpus) &&
+      CPU_COUNT(&FCpus) > 1) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(FStartCpu, &one);
+    FCpusHeld = ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
   pid_t pid = -1;
   bool searchPath = program.find('/') == std::string::npos;
   int error = searchPath ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
                          : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  if (FCpusHeld) ::sched_setaffinity(0, sizeof FCpus, &FCpus);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return fail(error);
+  if (error != 0) {
+    FCpusHeld = false;
+    return fail(error);
+  }
 
   FPid = pid;
   FReaped = false;
@@ -157,6 +211,18 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   // Writes wait in poll with a time limit, never in write itself.
   ::fcntl(FInputFd, F_SETFL, ::fcntl(FInputFd, F_GETFL) | O_NONBLOCK);
   return true;
+}
+
+void TChildProcess::ReleaseCpus() {
+  if (!FCpusHeld) return;
+  FCpusHeld = false;
+  if (!Started() || FReaped) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(FStartCpu, &one);
+  // A thread started meanwhile by one not yet widened is caught by the next pass.
+  for (int pass = 0; pass < 3; ++pass)
+    if (!WidenGroup(FPid, one, FCpus)) break;
 }
 
 bool TChildProcess::WriteInput(std::string_view data, std::chrono::milliseconds timeout) {

@@ -5,6 +5,7 @@
 // it can be joined.
 
 #include <chrono>
+#include <sched.h>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -25,12 +26,31 @@ public:
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
 
+  // Where the child's threads may run from its start.
+  enum class TCpus {
+    All,               // every processor the calling thread may use
+    OneUntilReleased,  // the calling thread's present one, until ReleaseCpus
+  };
+
   // Starts `path` with `arguments` (argv[1]...) in `workFolder` (empty: our own),
   // its standard input from our pipe, its standard output and error into our other
-  // pipe, in a process group of its own. A path without a "/" is searched on PATH; a
-  // relative one with a "/" is taken from our current folder, not from `workFolder`.
-  // Returns false and sets ErrorText() when the program cannot be started.
-  bool Start(const std::string& path, const std::vector<std::string>& arguments, const std::string& workFolder);
+  // pipe, in a process group of its own, on the processors `cpus` says. A path without
+  // a "/" is searched on PATH; a relative one with a "/" is taken from our current
+  // folder, not from `workFolder`. Returns false and sets ErrorText() when the program
+  // cannot be started.
+  bool Start(const std::string& path, const std::vector<std::string>& arguments, const std::string& workFolder,
+             TCpus cpus = TCpus::All);
+  // Lets the threads of a child started on one processor, and of the processes it has
+  // started in its group, run on every processor the caller of Start could use. Threads
+  // that chose their processors themselves keep them. Once; nothing for other children.
+  //
+  // Why one processor at the start: a program whose threads pass a lock between them
+  // as it starts can lose every pass when the waiting thread is woken on another, idle
+  // processor. gnuchess's input thread holds its input stream while it waits for a
+  // line, and its engine thread waits for that stream; the holder takes the stream back
+  // for the next line before the engine thread, woken elsewhere, gets to run, so that
+  // the engine may never speak. On one processor the woken thread runs first.
+  void ReleaseCpus();
 
   bool Started() const { return FPid > 0; }
   pid_t Pid() const { return FPid; }
@@ -81,5 +101,8 @@ private:
   int FInputFd = -1;   // write end of the child's standard input
   int FOutputFd = -1;  // read end of the child's standard output and error
   int FWakeFd = -1;    // event counter that wakes the reader
+  bool FCpusHeld = false;  // started on FStartCpu alone, not released yet
+  int FStartCpu = -1;
+  cpu_set_t FCpus{};       // the processors the caller of Start could use
   std::string FErrorText;
 };

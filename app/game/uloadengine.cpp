@@ -146,6 +146,8 @@ void tloadengine::SendStartupCommand(std::size_t index, bool stalled) {
 
 void tloadengine::Started() {
   if (FLife == TEngineLife::Waking) FLife = TEngineLife::Ready;
+  // Its searches get every processor.
+  FProcess.ReleaseCpus();
   // Last: it may free this object.
   if (FOnStarted) FOnStarted();
 }
@@ -221,7 +223,10 @@ tloadengine::~tloadengine() {
 
 bool tloadengine::StartEngineProcess(const std::string& path, const std::string& parameters) {
   std::string program = Trimmed(path);
-  return FProcess.Start(program, SplitCommandLine(parameters), FolderOfPath(program));
+  // On one processor until it has started (see ReleaseCpus): gnuchess may otherwise
+  // never get past its start.
+  return FProcess.Start(program, SplitCommandLine(parameters), FolderOfPath(program),
+                        TChildProcess::TCpus::OneUntilReleased);
 }
 
 bool tloadengine::TakesPing() const { return FReader && FReader->Features().Ping == true; }

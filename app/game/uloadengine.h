@@ -252,7 +252,8 @@ private:
   // Runs `then` once the engine has said all its features, or at the deadline that its
   // features so far give, counted from `since`, unless the engine is gone by then.
   void WhenFeaturesSaid(std::chrono::steady_clock::time_point since, std::function<void()> then);
-  // The engine has started: runs the start's last step.
+  // The engine has started: lets it run on every processor, and runs the start's last
+  // step.
   void Started();
   // Runs `then(read)` once the engine has read all it was sent (true), or at `deadline`
   // (false: an engine that reads nothing), unless the engine is gone by then.
@@ -262,7 +263,9 @@ private:
   // Every engine prints something once it has had its opening commands, but one that
   // runs threads can stall at its start until more input arrives: gnuchess's input
   // thread can hold its input stream, waiting for a line, while the engine thread waits
-  // for that stream; the next line frees it, though not always the first one.
+  // for that stream; the next line frees it, though not always the first one. The
+  // engine runs on one processor until it has started, where the first lines nearly
+  // always free it (TChildProcess::ReleaseCpus says why).
   void WatchSilence(std::chrono::steady_clock::time_point nudgeAt, int nudgesLeft, bool stalled);
   // `text` as a line to send, and the engine's mode after it.
   TQueuedLine Classify(std::string_view text);

@@ -1,6 +1,7 @@
 // A stand-in chess engine for the engine tests, driven by a script:
 //   fake_engine SCRIPT LOG [more arguments...]
-// It writes its working folder and its arguments to LOG.info, every byte it receives
+// It writes its working folder, the number of processors it may run on and its
+// arguments to LOG.info, every byte it receives
 // to LOG, the same to LOG.reads with a "|" after each read, each line it receives to
 // LOG.times after the steady clock's nanoseconds when the read that completed it
 // returned, and runs the script's commands one a line:
@@ -27,6 +28,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
     std::ofstream info(std::string(argv[2]) + ".info");
     char folder[4096];
     info << "cwd " << (::getcwd(folder, sizeof folder) ? folder : "?") << "\n";
+    cpu_set_t cpus;
+    info << "cpus " << (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0) << "\n";
     for (int i = 3; i < argc; ++i) info << "arg " << argv[i] << "\n";
   }
   std::ifstream script(argv[1]);

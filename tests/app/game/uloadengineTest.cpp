@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sched.h>
 #include <sys/wait.h>
 
 #include "tests/app/EngineTestSupport.h"
@@ -144,10 +145,19 @@ protected:
 
 const char HANDSHAKE[] = "xboard\nnew\nrandom\npost\nhard\nprotover 2\n";
 
+// The number of processors that process or thread `pid` may run on (0: gone).
+int CpuCount(pid_t pid) {
+  cpu_set_t cpus;
+  return ::sched_getaffinity(pid, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+}
+
+// The opening, the engine's folder and parameters; and it ran on one processor until it
+// had started, and on all of ours after.
 TEST_F(FakeEngine, HandshakeBytesForEitherSideInItsOwnFolderWithItsParameters) {
   for (bool enginePlaysLight : {false, true}) {
     Board.Sent.clear();
     Start("", enginePlaysLight, " -depth  3 \"my book.bin\" ");
+    EXPECT_EQ(CpuCount(Engine->ProcessId()), CpuCount(0));
     EXPECT_TRUE(Engine->Quit());
     std::string expected = std::string(HANDSHAKE) + (enginePlaysLight ? "white\ngo\n" : "") + "quit\n";
     EXPECT_EQ(Received(), expected);
@@ -159,6 +169,7 @@ TEST_F(FakeEngine, HandshakeBytesForEitherSideInItsOwnFolderWithItsParameters) {
   std::string info = ReadFile(Folder / "received.info");
   EXPECT_NE(info.find("cwd " + fs::canonical(Folder).string() + "\n"), std::string::npos) << info;
   EXPECT_NE(info.find("arg -depth\narg 3\narg my book.bin\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("cpus 1\n"), std::string::npos) << info;
 }
 
 // Each opening command is written whole, in order, and the next only after the gap. How
