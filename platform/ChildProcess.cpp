@@ -182,13 +182,12 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   // The child takes the processors of the thread that starts it: that thread runs on
   // one alone while it starts the child, and gets all of its own back at once.
   FCpusHeld = false;
-  FStartCpu = cpus == TCpus::OneUntilReleased ? ::sched_getcpu() : -1;
-  if (FStartCpu >= 0 && ::sched_getaffinity(0, sizeof FCpus, &FCpus) == 0 && CPU_ISSET(FStartCpu, &FCpus) &&
+  const int here = cpus == TCpus::OneUntilReleased ? ::sched_getcpu() : -1;
+  if (here >= 0 && ::sched_getaffinity(0, sizeof FCpus, &FCpus) == 0 && CPU_ISSET(here, &FCpus) &&
       CPU_COUNT(&FCpus) > 1) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(FStartCpu, &one);
-    FCpusHeld = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    CPU_ZERO(&FOneCpu);
+    CPU_SET(here, &FOneCpu);
+    FCpusHeld = ::sched_setaffinity(0, sizeof FOneCpu, &FOneCpu) == 0;
   }
   pid_t pid = -1;
   bool searchPath = program.find('/') == std::string::npos;
@@ -217,12 +216,9 @@ void TChildProcess::ReleaseCpus() {
   if (!FCpusHeld) return;
   FCpusHeld = false;
   if (!Started() || FReaped) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(FStartCpu, &one);
   // A thread started meanwhile by one not yet widened is caught by the next pass.
   for (int pass = 0; pass < 3; ++pass)
-    if (!WidenGroup(FPid, one, FCpus)) break;
+    if (!WidenGroup(FPid, FOneCpu, FCpus)) break;
 }
 
 bool TChildProcess::WriteInput(std::string_view data, std::chrono::milliseconds timeout) {

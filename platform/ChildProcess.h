@@ -101,8 +101,8 @@ private:
   int FInputFd = -1;   // write end of the child's standard input
   int FOutputFd = -1;  // read end of the child's standard output and error
   int FWakeFd = -1;    // event counter that wakes the reader
-  bool FCpusHeld = false;  // started on FStartCpu alone, not released yet
-  int FStartCpu = -1;
+  bool FCpusHeld = false;  // started on FOneCpu, not released yet
+  cpu_set_t FOneCpu{};     // the processor it was started on
   cpu_set_t FCpus{};       // the processors the caller of Start could use
   std::string FErrorText;
 };

@@ -433,6 +433,8 @@ private:
   // engine's words that outlast its move stay.
   void ForgetStatusNotes(bool keepEngineResult = false);
   void ShowStatusNote(TStatusNote note);
+  // The engine's `text` on the status line in place of any note; see WordsOutlastMove.
+  void ShowEngineWords(const std::string& text, bool outlastMove);
   bool EngineStarting() const;
   // No engine was loaded since the window's start.
   bool FNoEngineYet = true;

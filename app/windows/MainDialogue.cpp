@@ -112,16 +112,13 @@ void TFormOpengl::AppendEngineNote(const std::string& text) {
   FReceivedLineOpen = false;
 }
 
-void TFormOpengl::ShowEngineStatus(const std::string& text) {
+void TFormOpengl::ShowEngineWords(const std::string& text, bool outlastMove) {
   FStatus.Note = TStatusNote::None;
   FStatus.EngineWords = text;
-  FStatus.WordsOutlastMove = true;
+  FStatus.WordsOutlastMove = outlastMove;
   ShowStatus();
 }
 
-void TFormOpengl::ShowEngineNotice(const std::string& text) {
-  FStatus.Note = TStatusNote::None;
-  FStatus.EngineWords = text;
-  FStatus.WordsOutlastMove = false;
-  ShowStatus();
-}
+void TFormOpengl::ShowEngineStatus(const std::string& text) { ShowEngineWords(text, true); }
+
+void TFormOpengl::ShowEngineNotice(const std::string& text) { ShowEngineWords(text, false); }
