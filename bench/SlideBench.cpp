@@ -1,18 +1,21 @@
 // How soon the engine's move shows in the board window as the program builds it, in
-// its real top-level window on a virtual display of 800 x 600: a thread of its own
-// hands the engine's line to the window thread the way the engine reader does, and
-// the window's frames say when the piece first left its square (start) and when the
-// move was shown whole, its pieces on their squares and the board unlocked (end).
+// its real top-level window on a virtual display of 800 x 600: the window gives each
+// position to an engine (this program again, in its engine's role), which answers the
+// "go" at once and notes when it wrote its move; the window's frames say when the
+// piece first left its square (start) and when the move was shown whole, its pieces on
+// their squares and the board the user's (end). The engine's line goes the program's
+// whole way: its pipe, the reader thread, the engine object and the slides.
 // Moves of a pawn, a queen across the board, a capture and a castling, each played
 // many times; on a quiet machine and beside a busy load of one process a core.
 //   ./build/bench/slide_bench [ROUNDS]   (10 rounds of the four moves by default)
 
 #include <atomic>
+#include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "app/game/Game.h"
-#include "app/game/ureadengine.h"
 #include "app/game/utility.h"
 #include "meshes/GLVectorFileObjects.h"
 #include "ProgramWindows.h"
@@ -34,19 +37,55 @@ const TSlideCase CASES[] = {
     {"castling e8g8", "4k2r/8/8/8/8/8/8/4K3 b k - 0 1", "move e8g8"},
 };
 
+// The engine: answers each "go" with the move of the case whose placement the last
+// "setboard" named, and appends the steady clock's seconds at its write to `timesFile`.
+int Engine(const std::string& timesFile) {
+  std::string placement;
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.rfind("setboard ", 0) == 0) placement = line.substr(9, line.find(' ', 9) - 9);
+    if (line == "quit") return 0;
+    if (line != "go") continue;
+    for (const TSlideCase& c : CASES) {
+      if (std::string(c.Fen).substr(0, std::string(c.Fen).find(' ')) != placement) continue;
+      const double written = Seconds(TClock::now());
+      std::cout << c.Line << std::endl;
+      std::ofstream(timesFile, std::ios::app) << written << "\n";
+    }
+  }
+  return 0;
+}
+
+// The last time the engine noted, 0 when none.
+double LastNoted(const std::string& timesFile) {
+  std::ifstream in(timesFile);
+  double last = 0;
+  for (double t; in >> t;) last = t;
+  return last;
+}
+
 // The child: plays the moves `rounds` times and prints, for each, the start and the
-// end in seconds after the line was handed over.
+// end in seconds after the engine wrote its line.
 int Child(char* programName, int rounds) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   TProgramWindows windows(programName);
   TFormOpengl& board = windows.Board();
   TGLSceneBuffer& buffer = board.View().Buffer();
+  const std::string self = std::string(realpath("/proc/self/exe", nullptr));
+  const std::string timesFile = "/tmp/slide_bench." + std::to_string(::getpid()) + ".times";
+  std::remove(timesFile.c_str());
+  using namespace std::chrono_literals;
+  board.EngineDelays().StartWait = board.EngineDelays().HandshakeWait = board.EngineDelays().LineGap = 0ms;
+  board.LoadEngine(self, "--engine " + timesFile);
+  RunUntil([&] { return board.Engine() && board.Engine()->HasStarted(); }, 60, "the engine's start");
+  auto busy = [&board] {
+    const TMoveLock lock = board.MoveLock();
+    return lock == TMoveLock::EngineSearching || lock == TMoveLock::EngineSliding;
+  };
   for (int round = 0; round < rounds; ++round) {
     for (const TSlideCase& c : CASES) {
       TGame& game = windows.Form().Game;
       if (!game.LoadFen(c.Fen)) Fail(std::string("bad position ") + c.Fen);
       windows.Form().RefreshBoard();
-      game.SetEngineThinking(true);
       RunFor(0.3);
       TBoardMove move;
       if (!ParseMoveText(std::string(c.Line).substr(5), move)) Fail(c.Line);
@@ -54,34 +93,28 @@ int Child(char* programName, int rounds) {
       if (!piece) Fail(std::string("no piece for ") + c.Line);
       const float fromX = piece->Obj->Position().X(), fromZ = piece->Obj->Position().Z();
       double started = 0, ended = 0;
-      std::atomic<double> handed{0};
+      bool asked = false;
       buffer.AfterRender = [&](TObject*) {
         const double now = Seconds(TClock::now());
-        if (handed == 0) return;
+        if (!asked) return;
         const bool moved = piece->Obj->Position().X() != fromX || piece->Obj->Position().Z() != fromZ;
         if (moved && started == 0) started = now;
-        if (!game.EngineThinking() && ended == 0) ended = now;
+        if (started != 0 && !busy() && ended == 0) ended = now;
       };
-      // The reader thread's way: the chunk is made on its thread and its handling
-      // posted to the window's.
-      std::thread reader([&] {
-        TLineSplitter lines;
-        auto chunk = std::make_shared<TEngineChunk>(MakeEngineChunk(lines, std::string(c.Line) + "\n", false));
-        TFormOpengl* target = &board;
-        TGame* played = &game;
-        handed = Seconds(TClock::now());
-        QMetaObject::invokeMethod(
-            target,
-            [chunk, target, played] { HandleEngineChunk(*chunk, *played, TSide::Dark, &target->EngineBoard()); },
-            Qt::QueuedConnection);
-      });
-      reader.join();
+      const double before = LastNoted(timesFile);
+      board.GivePositionToEngine();
+      asked = true;
       RunUntil([&] { return ended != 0; }, 60, c.What);
       buffer.AfterRender = nullptr;
+      const double handed = LastNoted(timesFile);
+      if (handed == before) Fail(std::string("the engine noted no move for ") + c.What);
       std::printf("%s|%.4f|%.4f\n", c.What, started - handed, ended - handed);
       std::fflush(stdout);
     }
   }
+  board.UnloadEngine();
+  RunUntil([&] { return board.QuittingEngines() == 0; }, 60, "the engine's end");
+  std::remove(timesFile.c_str());
   return 0;
 }
 
@@ -98,6 +131,7 @@ void PrintRow(const std::string& condition, const std::string& what, const TResu
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--child") return Child(argv[0], std::atoi(argv[2]));
+  if (argc >= 3 && std::string(argv[1]) == "--engine") return Engine(argv[2]);
   const int rounds = argc >= 2 ? std::atoi(argv[1]) : 10;
   const std::string self = std::string(realpath("/proc/self/exe", nullptr));
   const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));

@@ -8,21 +8,38 @@ bool TGame::LoadFen(std::string_view text) {
     Dialogs().WriteLine("Bad FEN position format: " + error);
     return false;
   }
+  PositionChanged();
   return true;
 }
 
 void TGame::SetPosition(const TBitBoards& board, const TGameRights& rights) {
   FBoard = board;
   FRights = rights;
+  PositionChanged();
 }
 
 TMoveResult TGame::Apply(const TBoardMove& move, TSide side, TMoveEffects* effects) {
-  return ApplyGameMove(FBoard, FRights, move, side, effects);
+  const TMoveResult result = ApplyGameMove(FBoard, FRights, move, side, effects);
+  PositionChanged();
+  return result;
 }
 
 TUserMove TGame::PlayUserMove(const TBoardMove& move, TSide side) {
   if (side != SideToMove()) return TUserMove{};
-  return ::PlayUserMove(FBoard, FRights, move, side);
+  const TUserMove played = ::PlayUserMove(FBoard, FRights, move, side);
+  if (played.Legal) PositionChanged();
+  return played;
+}
+
+void TGame::PositionChanged() {
+  FEnd = EndFor(SideToMove());
+  FEngineResult.clear();
+}
+
+bool TGame::TakeEngineResult(const std::string& line) {
+  if (FEnd != TGameEnd::None) return false;
+  FEngineResult = line;
+  return true;
 }
 
 bool TGame::ReadEngineMove(std::string_view text, TSide side, TBoardMove& move) const {

@@ -1,15 +1,14 @@
 #pragma once
 // The game on the board: the position (twelve bitboards), the side to move and the
-// rights that go with it, and the lock that keeps the user's hands off the board while
-// the engine is to move. The main window owns the one game of the program and lends
-// it by reference to the board window and the engine front end; everything that
-// touches it runs on the main thread. The rules themselves are the free functions of
-// utility.h; the game applies them to its own position.
+// rights that go with it, and whether the game has ended. The main window owns the one
+// game of the program and lends it by reference to the board window and the engine
+// front end; everything that touches it runs on the main thread. The rules themselves
+// are the free functions of utility.h; the game applies them to its own position.
 //
 //   TGame game;
 //   game.LoadFen(START_POSITION_FEN);
 //   TUserMove played = game.PlayUserMove(move, TSide::Light);   // played.Text == "e2e4"
-//   game.SetEngineThinking(true);                             // until the answer is shown
+//   game.End();                                                // TGameEnd::None
 
 #include <string>
 #include <string_view>
@@ -68,15 +67,28 @@ public:
   std::string FileFen() const { return FenFileText(FBoard, FRights); }
   std::vector<std::string> EngineCommands(bool editMode) const { return EnginePositionCommands(FBoard, FRights, editMode); }
 
-  // The board is locked while the engine is to move: set when the user's move has gone
-  // to the engine, cleared once the engine's answer has been shown or no answer is coming.
-  bool EngineThinking() const { return FEngineThinking; }
-  void SetEngineThinking(bool thinking) { FEngineThinking = thinking; }
+  // How the rules have ended the game on the board, for its side to move: decided after
+  // every change of the position (a move of either side, a position set as a whole) and
+  // kept until the next one. None while the game goes on.
+  TGameEnd End() const { return FEnd; }
+  // The engine's own word that the game is over (its resignation or a result line), kept
+  // only while the rules have not ended the game, and until the position next changes;
+  // empty when there is none.
+  const std::string& EngineResult() const { return FEngineResult; }
+  // Takes the engine's result `line` as the game's end; false (nothing kept) when the
+  // rules have ended the game already: their verdict stands.
+  bool TakeEngineResult(const std::string& line);
+  // True once the game has ended, by the rules or by the engine's word.
+  bool IsOver() const { return FEnd != TGameEnd::None || !FEngineResult.empty(); }
 
 private:
+  // The position changed: the end is decided anew, and the engine's word goes.
+  void PositionChanged();
+
   TBitBoards FBoard{};
   TGameRights FRights;
-  bool FEngineThinking = false;
+  TGameEnd FEnd = TGameEnd::None;
+  std::string FEngineResult;
 };
 
 // Tells the user how the game has ended with `side` to move: `mateText` for a

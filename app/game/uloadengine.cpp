@@ -25,8 +25,13 @@ std::string EngineEndedText(const std::string& how) {
   return how.empty() ? text.substr(0, text.find(':')) : text + how;
 }
 
-// Acts on `line` as `verdict` says (see HandleEngineChunk); true when it was a refusal
-// that took the user's move back.
+// Acts on `line` of an engine playing `engineSide` as `verdict` says: a move is applied
+// to `game`, `board` slides it, and the user's side is tested for mate; a move that
+// cannot be applied is reported with the engine's line; a result ends the game unless the
+// rules ended it already (then it goes to the log only); a refusal of the user's move
+// takes that move back (TEngineBoard::TakeBackUserMove) and is reported, one of another
+// line is shown. True when it was a refusal that took the user's move back. `board` may
+// be null.
 bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide engineSide, TEngineBoard* board);
 
 // Names the engine's `line` that the board could not follow, on the status line and to
@@ -137,6 +142,7 @@ void tloadengine::SendStartupCommand(std::size_t index, bool stalled) {
   // The lines sent meanwhile follow, each once the engine read the one before.
   FLife = TEngineLife::Waking;
   Pump();
+  ReportState();
   if (!IsConnected()) return;
   if (FDelays.SilenceNudge.count() > 0)
     WatchSilence(std::chrono::steady_clock::now() + FDelays.SilenceNudge, 40, stalled);
@@ -146,6 +152,7 @@ void tloadengine::SendStartupCommand(std::size_t index, bool stalled) {
 
 void tloadengine::Started() {
   if (FLife == TEngineLife::Waking) FLife = TEngineLife::Ready;
+  ReportState();
   // Its searches get every processor.
   FProcess.ReleaseCpus();
   // Last: it may free this object.
@@ -238,6 +245,7 @@ bool tloadengine::IsConnected() const {
 void tloadengine::Disconnect() {
   if (IsConnected()) FLife = TEngineLife::Gone;
   FQueue.clear();
+  ReportState();
 }
 
 bool tloadengine::IsSearching() const {
@@ -307,13 +315,16 @@ bool tloadengine::LeaveGame(const std::vector<std::string>& lines) {
   }
   const std::weak_ptr<int> alive = FAlive;
   Pump();
-  return alive.lock() && IsConnected();
+  if (!alive.lock()) return false;
+  ReportState();
+  return IsConnected();
 }
 
 void tloadengine::OwedMoveWaitOver() {
   if (FPlay != TEnginePlay::AwaitingOwedMove || std::chrono::steady_clock::now() < FOwedMoveDeadline) return;
   FPlay = TEnginePlay::Idle;
   Pump();
+  ReportState();
 }
 
 TSendResult tloadengine::SendCommand(std::string_view text) {
@@ -326,6 +337,7 @@ TSendResult tloadengine::SendCommand(std::string_view text) {
     return WriteLine(line) > 0 ? TSendResult::Written : TSendResult::Failed;
   }
   Pump();
+  ReportState();
   return TSendResult::Queued;
 }
 
@@ -363,6 +375,7 @@ std::size_t tloadengine::WriteLine(const TQueuedLine& line) {
   if (!FProcess.WriteInput(bytes, FDelays.WriteTimeout)) return 0;
   if (line.StartsSearch && FPlay == TEnginePlay::Idle) FPlay = TEnginePlay::Searching;
   if (FBoard) FBoard->AppendSentCommand(line.Text);
+  ReportState();
   return bytes.size();
 }
 
@@ -371,6 +384,7 @@ bool tloadengine::Quit() {
   if (IsConnected()) WriteLine(Classify("quit"));
   FLife = TEngineLife::Quitting;
   FQueue.clear();
+  ReportState();
   if (FProcess.WaitForExit(FDelays.QuitWait)) return true;
   FProcess.Stop(FDelays.TerminateWait);
   return false;
@@ -384,6 +398,7 @@ void tloadengine::BeginQuit(std::function<void()> onDone) {
   if (IsConnected()) WriteLine(Classify("quit"));
   FLife = TEngineLife::Quitting;
   FQueue.clear();
+  ReportState();
   FOnQuitDone = std::move(onDone);
   PollQuit(std::chrono::steady_clock::now() + FDelays.QuitWait, 0);
 }
@@ -439,7 +454,8 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
       const TLineVerdict verdict = Judge(line, restOfGameLeft);
       if (verdict == TLineVerdict::OfGameLeft) {
         notes.push_back("[dropped, of the game left: " + line.Line + "]");
-        if (FPlay == TEnginePlay::AwaitingOwedMove && (line.HasMove || !line.Result.empty())) {
+        // A refusal of the user's move answers the search that move would have started.
+        if (FPlay == TEnginePlay::AwaitingOwedMove && (line.HasMove || !line.Result.empty() || line.Illegal)) {
           FPlay = TEnginePlay::Idle;
           restOfGameLeft = true;
         }
@@ -449,38 +465,52 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
         FPlay = TEnginePlay::Idle;
         continue;
       }
-      const TEnginePlay play = FPlay;
       // No more answer is owed once a move, a result or a refusal of it has come.
       if (verdict == TLineVerdict::Move || verdict == TLineVerdict::RefusedMove ||
           verdict == TLineVerdict::Result) {
         if (FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
         FRefusedMoves = verdict == TLineVerdict::RefusedMove ? FRefusedMoves + 1 : 0;
       }
-      // A resignation or a result instead of a move: the board is the user's again.
-      if (verdict == TLineVerdict::Result && play == TEnginePlay::Searching && !line.HasMove)
-        game.SetEngineThinking(false);
+      // A result the rules had already decided stays out of the game, in the log only.
+      if (verdict == TLineVerdict::Result && !line.Result.empty() && game.End() != TGameEnd::None)
+        notes.push_back("[the board's verdict stands over: " + line.Line + "]");
       const bool userMoveTakenBack = ActOnLine(line, verdict, game, FEngineSide, board);
       if (!alive.lock()) break;
       if (userMoveTakenBack && FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
       if (verdict == TLineVerdict::RefusedMove) BringBackToBoard();
+      ReportState();
     }
-    if (alive.lock()) Pump();
+    if (alive.lock()) {
+      Pump();
+      ReportState();
+    }
     if (board) {
       if (!chunk.Text.empty()) board->AppendEngineOutput(chunk.Text);
       for (const std::string& note : notes) board->AppendEngineNote(note);
     }
-    if (!endedText.empty()) ReportEngineEnded(endedText, game, board);
+    if (!endedText.empty()) ReportEngineEnded(endedText, board);
   } catch (const std::exception& error) {
     Dialogs().ShowMessage(error.what());
   }
+}
+
+void tloadengine::ReportState() {
+  // Not from the destructor: the board may be going too.
+  if (!FAlive) return;
+  const bool searching = IsSearching();
+  if (FLife == FReportedLife && searching == FReportedSearching) return;
+  FReportedLife = FLife;
+  FReportedSearching = searching;
+  if (FBoard) FBoard->EngineStateChanged();
 }
 
 TLineVerdict tloadengine::Judge(const TEngineLine& line, bool restOfGameLeft) const {
   // Only the pong of the last ping says that the lines before it were read: one of an
   // earlier ping, or of a "ping" typed on the engine page, comes before.
   if (line.Pong) return FPlay == TEnginePlay::AwaitingPong && *line.Pong == FPing ? TLineVerdict::Pong : TLineVerdict::Nothing;
-  if (line.SaysOfItsGame() && (restOfGameLeft || FPlay == TEnginePlay::AwaitingPong ||
-                               FPlay == TEnginePlay::AwaitingOwedMove))
+  // A refusal then is of a line of the game left too: the user's move, or one before it.
+  if ((line.SaysOfItsGame() || line.Illegal) &&
+      (restOfGameLeft || FPlay == TEnginePlay::AwaitingPong || FPlay == TEnginePlay::AwaitingOwedMove))
     return TLineVerdict::OfGameLeft;
   return JudgeOnBoard(line, FGame, FEngineSide);
 }
@@ -490,7 +520,6 @@ void tloadengine::BringBackToBoard() {
   if (FRefusedMoves > MAX_REFUSED_MOVES) {
     // It names moves the board does not have, whatever it is given: it plays no more.
     LeaveGame({"force"});
-    FGame.SetEngineThinking(false);
     if (FBoard) FBoard->ShowEngineStatus(ENGINE_LOST_TRACK_TEXT);
     return;
   }
@@ -498,12 +527,7 @@ void tloadengine::BringBackToBoard() {
   // from there when it is to move.
   if (!LeaveGame(FGame.EngineCommands(EditsPositions()))) return;
   if (FGame.SideToMove() != FEngineSide) return;
-  const TSendResult sent = SendCommand("go");
-  if (sent == TSendResult::Failed) {
-    ReportEngineWriteError(*this);
-    return;
-  }
-  FGame.SetEngineThinking(true);
+  if (SendCommand("go") == TSendResult::Failed) ReportEngineWriteError(*this);
 }
 
 TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide) {
@@ -534,13 +558,12 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
     }
     case TLineVerdict::RefusedMove:
       if (board) board->EngineMoveArrived();
-      // No answer is coming: the board is the user's again, in the position it had.
-      game.SetEngineThinking(false);
+      // No answer is coming: the position stays as it was.
       ReportEngineLine(line.Line, board);
       return false;
     case TLineVerdict::Result:
+      if (!line.Result.empty()) game.TakeEngineResult(line.Result);
       if (line.Mates) Dialogs().ShowMessage(ENGINE_MATES_TEXT);
-      if (board && !line.Result.empty()) board->ShowEngineStatus(line.Result);
       return false;
     case TLineVerdict::Refusal:
       // Its refusal of the user's move takes that move back; one of another line, such
@@ -562,13 +585,7 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
 
 }  // namespace
 
-void HandleEngineChunk(const TEngineChunk& chunk, TGame& game, TSide engineSide, TEngineBoard* board) {
-  for (const TEngineLine& line : chunk.Found) ActOnLine(line, JudgeOnBoard(line, game, engineSide), game, engineSide, board);
-  if (board && !chunk.Text.empty()) board->AppendEngineOutput(chunk.Text);
-}
-
-void ReportEngineEnded(const std::string& text, TGame& game, TEngineBoard* board) {
-  game.SetEngineThinking(false);
+void ReportEngineEnded(const std::string& text, TEngineBoard* board) {
   if (board) board->ShowEngineStatus(text);
   Dialogs().ShowMessage(text);
 }

@@ -67,8 +67,8 @@ public:
   // was done with a line of the engine's, such as a move dropped as the game's it left.
   virtual void AppendEngineNote(const std::string& text) = 0;
   // Puts `text` on the main window's status line in place of "Thinking...", where it
-  // stays until the game changes: the engine's result or resignation in its own words,
-  // a move of the engine's that could not be applied, or how the engine ended.
+  // stays until the game changes: a move of the engine's that could not be applied, or
+  // how the engine ended. (The engine's result ends the game: TGame::TakeEngineResult.)
   virtual void ShowEngineStatus(const std::string& text) = 0;
   // Puts `text` on the status line until the game's state next changes: the engine's
   // refusal of a line that was not the user's move.
@@ -80,6 +80,9 @@ public:
   // The engine's move has come and is about to be checked and applied: the user's move
   // that it answers stands.
   virtual void EngineMoveArrived() {}
+  // The engine's life or whether it searches (tloadengine::Life, IsSearching) has
+  // changed: what the board shows of them is out of date.
+  virtual void EngineStateChanged() {}
 };
 
 // The messages the reader shows.
@@ -118,7 +121,7 @@ enum class TLineVerdict {
   OfGameLeft,   // a move, result or resignation of a game left: dropped, noted in the log
   Move,         // a move that the engine's side may make now: applied
   RefusedMove,  // a move out of turn or against the rules: not applied, reported
-  Result,       // a result or a resignation: shown
+  Result,       // a result or a resignation: the game's end, unless the rules decided it
   Refusal       // the engine refused a line of ours, the user's move or another
 };
 
@@ -138,7 +141,7 @@ public:
   // ("white" left out when they say "colors=0": after "new" light is to move, and "go"
   // makes it play that side). The engine's moves are applied to `game`, which must
   // outlive the engine object; when the engine's output ends without Quit, the user is
-  // told how the engine ended and the game is unlocked. `board` gets the echo of sent
+  // told how the engine ended. `board` gets the echo of sent
   // lines and the engine's moves (may be null, not owned); `dispatch` runs the reader's
   // findings on the main thread. A program that cannot be started is reported and
   // gives null. Blocks the calling thread for the start-up waits.
@@ -286,6 +289,9 @@ private:
   TLineVerdict Judge(const TEngineLine& line, bool restOfGameLeft) const;
   // The wait for an owed move has run out, unless another began since.
   void OwedMoveWaitOver();
+  // Tells the board when the engine's life or its search has changed since it was last
+  // told. Called at the end of everything that may change them.
+  void ReportState();
   // After a refused move: the engine gets the board's position anew (and "go" when it is
   // to move); after MAX_REFUSED_MOVES in a row it is stopped in force mode instead and the
   // user is told the game cannot go on.
@@ -313,6 +319,9 @@ private:
   std::chrono::steady_clock::time_point FOwedMoveDeadline;
   // The engine's mode as the lines queued leave it.
   bool FForceMode = false;
+  // What the board was last told of the engine's state (ReportState).
+  TEngineLife FReportedLife = TEngineLife::Starting;
+  bool FReportedSearching = false;
   // The one queue of lines to send, behind the gate (GateOpen).
   std::deque<TQueuedLine> FQueue;
   // While the queue's first line waits for the engine to read the line before it: when
@@ -331,19 +340,6 @@ void ReportEngineWriteError(tloadengine& engine);
 // behind: a move is judged by TGame::ReadEngineMove.
 TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide);
 
-// Main thread: acts on one chunk as an engine playing `engineSide` with no game left
-// behind: each line judged on the board, then acted on. An engine move (a coordinate
-// move or a castle) that `engineSide` may make now is applied to `game`, `board`
-// animates it with what it did besides (TMoveEffects), and the user's side is tested
-// for mate. A move out of turn or against the rules changes nothing: it is reported
-// with the engine's line, to the user and on the status line, and the game is
-// unlocked. A refusal of the user's move takes that move back
-// (TEngineBoard::TakeBackUserMove) and is reported; a refusal of another line goes to
-// the status line only; "mates}" is reported and a result goes to the status line.
-// Last the text goes to the log. `board` may be null. The engine object does the same,
-// knowing besides which lines are of a game left.
-void HandleEngineChunk(const TEngineChunk& chunk, TGame& game, TSide engineSide, TEngineBoard* board);
-
-// Main thread: the engine has ended, as `text` says. The game is unlocked, and the
-// text goes to the status line and to the user. `board` may be null.
-void ReportEngineEnded(const std::string& text, TGame& game, TEngineBoard* board);
+// Main thread: the engine has ended, as `text` says. The text goes to the status line
+// and to the user. `board` may be null.
+void ReportEngineEnded(const std::string& text, TEngineBoard* board);

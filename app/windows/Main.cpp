@@ -245,19 +245,57 @@ void TFormOpengl::ShowStatusNote(TStatusNote note) {
 
 bool TFormOpengl::EngineStarting() const { return EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted(); }
 
+TMoveLock TFormOpengl::MoveLock() const {
+  if (Game.IsOver()) return TMoveLock::GameOver;
+  if (EngineStarting()) return TMoveLock::EngineStarting;
+  if (EngineObj && EngineObj->IsSearching()) return TMoveLock::EngineSearching;
+  if (FSlides.MovingPiece()) return TMoveLock::EngineSliding;
+  const TSide userSide = Owner ? Owner->UserSide() : TSide::Light;
+  if (Game.SideToMove() != userSide) return TMoveLock::NoPlayer;
+  return TMoveLock::Free;
+}
+
+std::string TFormOpengl::LockText(TMoveLock lock) const {
+  switch (lock) {
+    case TMoveLock::GameOver: {
+      // The rules' verdict stands over the engine's word.
+      const TSide toMove = Game.SideToMove();
+      switch (Game.End()) {
+        case TGameEnd::Checkmate:
+          return std::string(CHECKMATE_TEXT) + SideName(OtherSide(toMove)) + " wins";
+        case TGameEnd::Stalemate:
+          return STALEMATE_TEXT;
+        case TGameEnd::None:
+          break;
+      }
+      return Game.EngineResult();
+    }
+    case TMoveLock::NoPlayer:
+      // An engine that is loaded but plays no more has said why (ENGINE_LOST_TRACK_TEXT).
+      return EngineObj && EngineObj->IsConnected() ? ENGINE_LOST_TRACK_TEXT : NO_ENGINE_CAPTION;
+    case TMoveLock::EngineStarting:
+      return ENGINE_STARTING_TEXT;
+    case TMoveLock::EngineSearching:
+    case TMoveLock::EngineSliding:
+      return THINKING_TEXT;
+    case TMoveLock::Free:
+      break;
+  }
+  return std::string();
+}
+
 std::string TFormOpengl::StatusLine() const {
   if (FStatus.Note == TStatusNote::EngineParameters) return ENGINE_PARAMETERS_TEXT;
+  const TMoveLock lock = MoveLock();
   // Once the game is over the line says so, whatever is pressed after.
-  const TSide toMove = Game.SideToMove();
-  const TGameEnd end = Game.EndFor(toMove);
-  if (end != TGameEnd::None) {
-    if (FStatus.WordsOutlastMove) return FStatus.EngineWords;
-    return end == TGameEnd::Checkmate ? std::string(CHECKMATE_TEXT) + SideName(OtherSide(toMove)) + " wins"
-                                      : std::string(STALEMATE_TEXT);
-  }
+  if (lock == TMoveLock::GameOver) return LockText(lock);
   switch (FStatus.Note) {
     case TStatusNote::WaitForEngine:
-      return EngineStarting() ? WAIT_STARTING_TEXT : WAIT_TEXT;
+      // A press refused: why, until the user may move again.
+      if (lock == TMoveLock::EngineStarting) return WAIT_STARTING_TEXT;
+      if (lock == TMoveLock::EngineSearching || lock == TMoveLock::EngineSliding) return WAIT_TEXT;
+      if (lock == TMoveLock::NoPlayer) return LockText(lock);
+      break;
     case TStatusNote::NoEngine:
       return NO_ENGINE_CAPTION;
     case TStatusNote::WheelHint:
@@ -268,13 +306,9 @@ std::string TFormOpengl::StatusLine() const {
   }
   if (!FStatus.EngineWords.empty()) return FStatus.EngineWords;
   // The texts of the engine's state that end with "..." take the new game after a space.
-  std::string state;
-  bool endsSentence = true;
-  if (EngineStarting()) {
-    state = ENGINE_STARTING_TEXT;
-  } else if ((EngineObj && EngineObj->IsSearching()) || FSlides.MovingPiece()) {
-    state = THINKING_TEXT;
-  } else {
+  std::string state = LockText(lock);
+  bool endsSentence = state.ends_with("...");
+  if (lock == TMoveLock::Free) {
     state = FStatus.EngineReady && Game.ClipboardFen() == START_POSITION_FEN ? READY_TEXT : YOUR_MOVE_TEXT;
     endsSentence = false;
   }

@@ -107,6 +107,16 @@ inline constexpr char GAME_COMMAND_REFUSED_TEXT[] =
 // Before the name of a look file named on the command line that is not there.
 inline constexpr char START_LOOK_NOT_FOUND_TEXT[] = "Look file not found: ";
 
+// Why the user may not move now, in the order the board asks; Free when they may.
+enum class TMoveLock {
+  Free,
+  GameOver,         // the game has ended, by the rules on the board or by the engine's word
+  NoPlayer,         // the other side is to move and no engine will play it
+  EngineStarting,   // the engine loaded has not started yet
+  EngineSearching,  // the engine searches for its move (tloadengine::IsSearching)
+  EngineSliding     // the engine's move still slides onto its square
+};
+
 class TFormOpengl : public QWidget, private TEngineBoard, private TSlideHost {
 public:
   // CreateBoardForm: the window of `owner`'s area, playing `game` with what it finds in
@@ -202,6 +212,10 @@ public:
   // The line to a loaded engine as it is; false without one or when the write failed.
   bool SendToEngine(const std::string& text);
 
+  // Whether the user may move now, and if not, why: the one answer that the press on a
+  // piece and the status line both take.
+  TMoveLock MoveLock() const;
+
   // The main window's status line, its only writer: StatusLine() shown there.
   void ShowStatus();
 
@@ -289,12 +303,17 @@ private:
   int SelectedEngineIndex() const;
   bool TakeBackUserMove(const std::string& refusal) override;
   void EngineMoveArrived() override;
+  void EngineStateChanged() override { ShowStatus(); }
   // What the status line says, from the window's state, first what comes first: the
-  // engine page's prompt; the game's end (the engine's result for it, or "Checkmate:
-  // light wins", the stalemate); why a press was refused; that no engine is loaded; the
-  // engine's last words; the engine starting, thinking (its search or its move's slide),
-  // ready, or the user's move, with the new game a newly loaded engine started.
+  // engine page's prompt; the game's end ("Checkmate: light wins", the stalemate, or the
+  // engine's result when the rules have not ended the game); why a press was refused
+  // (MoveLock); that no engine is loaded; the engine's last words; then MoveLock's
+  // state: the engine starting, thinking (its search or its move's slide), no player for
+  // the side to move, ready, or the user's move, with the new game a newly loaded engine
+  // started.
   std::string StatusLine() const;
+  // What the status line says of `lock` when it keeps the user from moving.
+  std::string LockText(TMoveLock lock) const;
   // The scene, made first and freed last: the slides and the view use it. A model made
   // for a piece beyond the start pieces is given its side's look (PieceModelAdded).
   std::unique_ptr<TBoardScene> FScene;

@@ -36,17 +36,15 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
   TBoardPiece* piece = nullptr;
   if (picked && dynamic_cast<TGLCustomSceneObject*>(picked)) piece = FScene->PieceOfObject(picked);
   const TSide userSide = Owner ? Owner->UserSide() : TSide::Light;
-  // Locked while the engine thinks and while it starts, and once the game has ended: no
-  // piece of the user's comes along. Before the end the user learns why; after it the
-  // status line keeps saying how the game ended.
-  const bool locked = Game.EngineThinking() || EngineStarting();
-  const bool ended = Game.EndFor(Game.SideToMove()) != TGameEnd::None;
-  if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide && (locked || ended)) {
+  // Locked (MoveLock): no piece comes along. A press on one of the user's pieces then
+  // learns why; once the game is over the status line keeps saying how it ended.
+  const TMoveLock lock = MoveLock();
+  if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide && lock != TMoveLock::Free) {
     FDrag.Refused = true;
-    if (!ended) ShowStatusNote(TStatusNote::WaitForEngine);
+    if (lock != TMoveLock::GameOver) ShowStatusNote(TStatusNote::WaitForEngine);
     return;
   }
-  if (locked) piece = nullptr;
+  if (lock != TMoveLock::Free) piece = nullptr;
   // Whatever is not held, the drag turns the camera from here.
   if (!piece || piece->Row < 0) {
     FDrag.StartOrbit(x, y);
@@ -137,15 +135,9 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
   piece.Col = FDrag.Drop.Col;
   if (played.Effects.Promoted != EMPTY_SQUARE) FScene->ShowPromotion(piece, Game.Board());
   ReportGameEnd(Game, OtherSide(side), USER_MATES_TEXT);
-  // Without an engine to answer, or when the move could not reach it, the board stays
-  // the user's (the status line says so only when the game has ended); else it is
-  // locked until the engine's move has been shown.
-  if (!EngineObj || !EngineObj->IsConnected() || !SendUserMove(text, before, rightsBefore)) {
-    ShowStatus();
-    return;
-  }
-  Game.SetEngineThinking(true);
-  ForgetStatusNotes();
+  // The engine searches from here until its move has been shown (MoveLock); without an
+  // engine, or when the move could not reach it, nobody plays the other side.
+  if (EngineObj && EngineObj->IsConnected() && SendUserMove(text, before, rightsBefore)) ForgetStatusNotes();
   ShowStatus();
 }
 
@@ -163,8 +155,7 @@ void TFormOpengl::RunTicker(TTicker ticker, bool run) {
 }
 
 void TFormOpengl::EngineMoveShown() {
-  Game.SetEngineThinking(false);
-  // A result or a message the engine put there stays.
+  // A message the engine put there stays.
   ForgetStatusNotes(true);
   ShowStatus();
 }

@@ -34,16 +34,12 @@ bool TFormOpengl::SendEngineLines(const std::vector<std::string>& lines) {
 void TFormOpengl::GivePositionToEngine() {
   FUserMoveSent.reset();
   ForgetStatusNotes();
-  if (EngineObj && EngineObj->IsConnected() && EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions()))) {
-    // The engine plays the side it was loaded for (the Game menu), whoever the position
-    // has to move.
-    if (Game.SideToMove() == EngineObj->EngineSide()) {
-      Game.SetEngineThinking(SendEngineLines({"go"}));
-    } else {
-      // It waits in force mode for the user's move.
-      Game.SetEngineThinking(false);
-    }
-  }
+  // The engine plays the side it was loaded for (the Game menu), whoever the position
+  // has to move, unless the position has no move left; else it waits in force mode for
+  // the user's move.
+  if (EngineObj && EngineObj->IsConnected() && EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions())) &&
+      Game.SideToMove() == EngineObj->EngineSide() && !Game.IsOver())
+    SendEngineLines({"go"});
   ShowStatus();
 }
 
@@ -52,9 +48,11 @@ bool TFormOpengl::SendUserMove(const std::string& text, const TBitBoards& before
   if (!EngineObj) return false;
   std::vector<std::string> lines = {text};
   // In force mode the engine takes the move without answering; "go" makes it play the
-  // side now to move, its own.
-  const bool withGo = EngineObj->InForceMode();
+  // side now to move, its own. A move that ends the game goes to it in force mode, so
+  // that it does not search, or resign, from a position without a move.
+  const bool withGo = EngineObj->InForceMode() && !Game.IsOver();
   if (withGo) lines.emplace_back("go");
+  if (Game.IsOver() && !EngineObj->InForceMode()) lines.insert(lines.begin(), "force");
   if (!SendEngineLines(lines)) return false;
   FUserMoveSent = TUserMoveSent{text, before, rightsBefore, withGo};
   return true;
@@ -69,7 +67,6 @@ bool TFormOpengl::TakeBackUserMove(const std::string& refusal) {
   FUserMoveSent.reset();
   Game.SetPosition(sent.Before, sent.RightsBefore);
   RefreshPieces();
-  Game.SetEngineThinking(false);
   // The engine refused the move and kept its position, but the "go" after the move made
   // it play the side to move, the user's: it gets the position anew, leaving the search
   // it is on, and waits in force mode for the user's move.

@@ -243,7 +243,6 @@ void TFormOpengl::LoadSelectedEngine() { LoadEngine(std::string(), std::string()
 void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& engineParameters) {
   std::string path = enginePath;
   std::string parameters = engineParameters;
-  Game.SetEngineThinking(false);
   if (path.empty()) {
     int i = SelectedEngineIndex();
     if (i < 0) {
@@ -275,11 +274,10 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
     // Precise: a coarse timer may fire a long wait up to 5 % early.
     QTimer::singleShot(delay, Qt::PreciseTimer, this, [work = std::move(work)] { RunGuarded(work); });
   };
-  // Locked until the engine has started (PressOnBoard) and, when it plays light, until
-  // its first move has been shown.
-  Game.SetEngineThinking(enginePlaysLight);
   // The opening commands start a new game (and one playing light moves at once from
-  // the start): a game on the board is given up, and the user is told so.
+  // the start): a game on the board is given up, and the user is told so. The board is
+  // locked until the engine has started and, when it plays light, until its first move
+  // has been shown (MoveLock).
   const bool newGame = Game.ClipboardFen() != START_POSITION_FEN;
   auto onStarted = [this, newGame] {
     FGameBeforeEngine.reset();
@@ -293,7 +291,6 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
                                  std::move(schedule), std::move(onStarted), FEngineDelays);
   if (!EngineObj) {
     // Reported by the start; the engine before it, if any, is gone too.
-    Game.SetEngineThinking(false);
     UnloadEngine();
     return;
   }
@@ -331,9 +328,8 @@ void TFormOpengl::QuitEngine() {
     if (Owner) Owner->RefreshBoard();
   }
   FGameBeforeEngine.reset();
-  // An engine that goes searches for nothing: the board is the user's, for the side to
-  // move.
-  Game.SetEngineThinking(false);
+  // An engine that goes searches for nothing: the board is the user's when the user's
+  // side is to move (MoveLock).
   Retire(std::move(EngineObj));
   EngineCaption = PROGRAM_CAPTION;
   SetCaption(std::string(HOST_ENGINE_CAPTION) + PROGRAM_CAPTION);

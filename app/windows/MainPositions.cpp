@@ -22,7 +22,6 @@ void TFormOpengl::SavePosition() {
 
 void TFormOpengl::NewMatch() {
   Game.LoadFen(START_POSITION_FEN);
-  Game.SetEngineThinking(false);
   FUserMoveSent.reset();
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   ToolBar->setPalette(QPalette());
@@ -30,7 +29,7 @@ void TFormOpengl::NewMatch() {
   // was loaded ("go" alone where it takes no "white"), and the board waits for its first
   // move.
   if (EngineObj && EngineObj->LeaveGame({"force", "new"}) && Owner && Owner->UserSide() == TSide::Dark)
-    Game.SetEngineThinking(SendEngineLines(EngineObj->PlayLightCommands()));
+    SendEngineLines(EngineObj->PlayLightCommands());
   if (Owner) Owner->RefreshBoard();
   ForgetStatusNotes();
   ShowStatus();

@@ -166,7 +166,6 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::StartUp() {
-  Game.SetEngineThinking(false);
   SetCaption(PROGRAM_CAPTION);
   // The application's name, not its display name: the window system would add a display
   // name to every window's title, after the caption that already holds it.

@@ -117,6 +117,7 @@ public:
   void AppendEngineNote(const std::string& text) override { Notes.push_back(text); }
   void ShowEngineStatus(const std::string& text) override { Status.push_back(text); }
   void ShowEngineNotice(const std::string& text) override { Notices.push_back(text); }
+  void EngineStateChanged() override { ++StateChanges; }
 
   std::vector<TAnimation> Animations;
   std::string Received;
@@ -126,6 +127,7 @@ public:
   // When each line of Sent was echoed: after its write, before anything written later.
   std::vector<std::chrono::steady_clock::time_point> SentAt;
   std::vector<std::string> Status;
+  int StateChanges = 0;
 };
 
 // A line the stand-in engine read, and when it got the read that completed the line.

@@ -8,11 +8,11 @@
 
 namespace {
 
-TEST(Game, StartsEmptyAndUnlocked) {
+TEST(Game, StartsEmptyAndNotOver) {
   const TGame game;
   EXPECT_EQ(game.Board(), TBitBoards{});
   EXPECT_EQ(game.Rights(), TGameRights{});
-  EXPECT_FALSE(game.EngineThinking());
+  EXPECT_FALSE(game.IsOver());
 }
 
 TEST(Game, BadFenChangesNothing) {
@@ -54,6 +54,41 @@ TEST(Game, FoolsMateLeavesLightWithoutAMove) {
   EXPECT_FALSE(game.IsMate(TSide::Light));
   ASSERT_EQ(game.Apply(Move("d8h4"), TSide::Dark), TMoveResult::Applied);
   EXPECT_TRUE(game.IsMate(TSide::Light));
+}
+
+// The end is decided by the rules after every change of the position, whoever made it,
+// and kept until the next; the engine's word ends a game only while the rules have not,
+// and goes with the next change.
+TEST(Game, TheEndIsDecidedAfterEveryChangeAndTheRulesStandOverTheEngine) {
+  TGame game;
+  ASSERT_TRUE(game.LoadFen("7k/5Q2/6K1/8/8/8/8/8 w - - 0 1"));
+  EXPECT_EQ(game.End(), TGameEnd::None);
+  ASSERT_TRUE(game.PlayUserMove(Move("f7e7"), TSide::Light).Legal);
+  EXPECT_EQ(game.End(), TGameEnd::None);
+  ASSERT_TRUE(game.LoadFen("7k/5Q2/6K1/8/8/8/8/8 w - - 0 1"));
+  ASSERT_TRUE(game.PlayUserMove(Move("g6g5"), TSide::Light).Legal);
+  EXPECT_EQ(game.End(), TGameEnd::Stalemate);
+  EXPECT_FALSE(game.TakeEngineResult("0-1 {White resigns}"));
+  EXPECT_EQ(game.EngineResult(), "");
+  EXPECT_TRUE(game.IsOver());
+  // A mate given by the engine's move, and one set up as a whole.
+  ASSERT_TRUE(game.LoadFen("rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 1"));
+  EXPECT_EQ(game.End(), TGameEnd::None);
+  ASSERT_EQ(game.Apply(Move("d8h4"), TSide::Dark), TMoveResult::Applied);
+  EXPECT_EQ(game.End(), TGameEnd::Checkmate);
+  const TBitBoards mated = game.Board();
+  const TGameRights rights = game.Rights();
+  ASSERT_TRUE(game.LoadFen(START_POSITION_FEN));
+  EXPECT_FALSE(game.IsOver());
+  game.SetPosition(mated, rights);
+  EXPECT_EQ(game.End(), TGameEnd::Checkmate);
+  // The engine resigns a game the rules let go on: over, until the position changes.
+  ASSERT_TRUE(game.LoadFen(START_POSITION_FEN));
+  EXPECT_TRUE(game.TakeEngineResult("resign"));
+  EXPECT_TRUE(game.IsOver());
+  EXPECT_EQ(game.EngineResult(), "resign");
+  ASSERT_TRUE(game.LoadFen(START_POSITION_FEN));
+  EXPECT_FALSE(game.IsOver());
 }
 
 }  // namespace

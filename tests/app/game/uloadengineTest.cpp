@@ -124,6 +124,28 @@ protected:
     return true;
   }
 
+  // Starts the fake engine, playing `engineSide`, to say each of `lines` when the test
+  // asks for it (Says). Its lines' own line ends are escaped for the script.
+  void StartSaying(const std::vector<std::string>& lines, TSide engineSide = TSide::Dark) {
+    std::string script;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string escaped;
+      for (char c : lines[i] + "\n") escaped += c == '\n' ? std::string("\\n") : c == '\\' ? "\\\\" : std::string(1, c);
+      script += "expect say " + std::to_string(i) + "\nwrite " + escaped + "\n";
+    }
+    Start(script, engineSide == TSide::Light);
+    Lines = lines;
+    Said = 0;
+    Heard = Board.Received;
+  }
+  // The engine says its next line, prompted by a line of ours that is nothing to its
+  // game ("say N"); true once the engine object has acted on it, as on any engine's.
+  bool Says() {
+    Engine->SendCommand("say " + std::to_string(Said));
+    Heard += Lines[Said++] + "\n";
+    return Queue.RunUntil([this] { return Board.Received == Heard; });
+  }
+
   fs::path Log() const { return Folder / "received"; }
   std::string Received() const { return ReadFile(Log()); }
 
@@ -141,6 +163,10 @@ protected:
   TTaskQueue Queue;
   std::unique_ptr<tloadengine> Engine;
   std::deque<std::function<void()>> Steps;
+  // StartSaying's lines, how many were said, and what the engine said so far.
+  std::vector<std::string> Lines;
+  std::size_t Said = 0;
+  std::string Heard;
 };
 
 const char HANDSHAKE[] = "xboard\nnew\nrandom\npost\nhard\nprotover 2\n";
@@ -364,7 +390,7 @@ TEST_F(FakeEngine, EngineBeingQuitSaysNothingMore) {
   EXPECT_TRUE(Recorded.Messages.empty());
 }
 
-TEST_F(FakeEngine, EngineThatEndsIsReportedWithHowItEndedAndUnlocksTheBoard) {
+TEST_F(FakeEngine, EngineThatEndsIsReportedWithHowItEndedAndSearchesNoMore) {
   const std::pair<const char*, const char*> cases[] = {
       {"exit 3", "The engine has ended: exit code 3"},
       {"crash", "The engine has ended: signal 11 (Segmentation fault)"},
@@ -373,12 +399,13 @@ TEST_F(FakeEngine, EngineThatEndsIsReportedWithHowItEndedAndUnlocksTheBoard) {
     Recorded.Messages.clear();
     Board.Status.clear();
     Start(std::string("expect e2e4\nsay thinking\n") + ending + "\n");
-    Game.SetEngineThinking(true);
     Engine->SendCommand("e2e4");
+    EXPECT_TRUE(Engine->IsSearching());
     ASSERT_TRUE(Queue.RunUntil([this] { return !Recorded.Messages.empty(); })) << ending;
     EXPECT_EQ(Recorded.Messages, std::vector<std::string>{text});
     EXPECT_EQ(Board.Status, std::vector<std::string>{text});
-    EXPECT_FALSE(Game.EngineThinking()) << ending;
+    EXPECT_FALSE(Engine->IsSearching()) << ending;
+    EXPECT_EQ(Engine->Life(), TEngineLife::Gone) << ending;
   }
 }
 
@@ -423,7 +450,6 @@ TEST_F(FakeEngine, EngineThatEndsDuringTheOpeningIsNeverReady) {
     ASSERT_FALSE(steps.empty());
     runStep();
   }
-  Game.SetEngineThinking(true);
   ASSERT_TRUE(Queue.RunUntil([this] { return !Recorded.Messages.empty(); }));
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{"The engine has ended: exit code 3"});
   // What the start still had to do, the held line's turn among it, comes to nothing.
@@ -431,7 +457,6 @@ TEST_F(FakeEngine, EngineThatEndsDuringTheOpeningIsNeverReady) {
   EXPECT_TRUE(steps.empty());
   EXPECT_FALSE(ready);
   EXPECT_FALSE(Engine->IsReady());
-  EXPECT_FALSE(Game.EngineThinking());
   EXPECT_EQ(Board.Sent, (std::vector<std::string>{"xboard", "new", "random", "post", "hard"}));
 }
 
@@ -458,12 +483,10 @@ TEST_F(FakeEngine, AMoveOfTheGameLeftIsDroppedUntilTheEnginesPong) {
     ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
     ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
     Engine->SendCommand("e2e4");
-    Game.SetEngineThinking(true);
     ASSERT_TRUE(Game.LoadFen(c.Fen));
     const std::vector<std::string> leave =
         c.SetUp ? Game.EngineCommands(false) : std::vector<std::string>{"force", "new"};
     ASSERT_TRUE(Engine->LeaveGame(leave));
-    Game.SetEngineThinking(false);
     const TBitBoards newGame = Game.Board();
     std::ofstream(searched).flush();
     ASSERT_TRUE(RunStepsUntil([this] { return !Board.Notes.empty(); })) << c.Fen;
@@ -540,7 +563,6 @@ TEST_F(FakeEngine, EngineMovesTheRulesForbidAreReportedAndNotApplied) {
   ASSERT_TRUE(Game.PlayUserMove(Move("h1h8"), TSide::Light).Legal);
   const TBitBoards checked = Game.Board();
   Engine->SendCommand("h1h8");
-  Game.SetEngineThinking(true);
   ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); }));
   std::vector<std::string> reports;
   for (const std::string& line : forbidden) reports.push_back(std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": " + line);
@@ -552,20 +574,19 @@ TEST_F(FakeEngine, EngineMovesTheRulesForbidAreReportedAndNotApplied) {
   EXPECT_EQ(Game.Board(), expected);
 }
 
-// An engine without ping that resigns instead of moving owes no move: the next game's
-// lines go at once, and the board is the user's again.
+// An engine without ping that resigns instead of moving owes no move: the game is over
+// in its words, and the next game's lines go at once.
 TEST_F(FakeEngine, AResignationOwesNoMoveAndTheNextGameStartsAtOnce) {
   for (const char* ending : {"resign", "0-1 {Black resigns}"}) {
     Start(std::string("expect e2e4\nsay ") + ending + "\n");
     ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
     ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
     ASSERT_NE(Engine->SendCommand("e2e4"), TSendResult::Failed);
-    Game.SetEngineThinking(true);
     EXPECT_TRUE(Engine->IsSearching());
-    ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Status.empty(); })) << ending;
-    EXPECT_EQ(Board.Status, std::vector<std::string>{ending});
+    ASSERT_TRUE(Queue.RunUntil([this] { return Game.IsOver(); })) << ending;
+    EXPECT_EQ(Game.EngineResult(), ending);
+    EXPECT_TRUE(Board.Status.empty()) << ending;
     EXPECT_FALSE(Engine->IsSearching()) << ending;
-    EXPECT_FALSE(Game.EngineThinking()) << ending;
     ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
     EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - 2, Board.Sent.end()),
               (std::vector<std::string>{"force", "new"}))
@@ -661,7 +682,6 @@ TEST_F(FakeEngine, ARefusedEngineMoveBringsTheEngineBackToTheBoard) {
                                              Board.Status.back() == ENGINE_LOST_TRACK_TEXT; }));
   EXPECT_EQ(Board.Sent.back(), "force");
   EXPECT_FALSE(Engine->IsSearching());
-  EXPECT_FALSE(Game.EngineThinking());
 }
 
 // The line waits for the engine to read the opening, then is written all the same, and
@@ -698,6 +718,233 @@ TEST_F(FakeEngine, ProgramThatCannotStartIsReportedAndGivesNoEngine) {
         << Recorded.Messages[0];
   }
   EXPECT_TRUE(Board.Sent.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Each line the engine says, judged on the board and acted on
+
+TEST_F(FakeEngine, EngineMoveIsAppliedAnimatedAndLogged) {
+  ASSERT_TRUE(Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR/ b KQkq e3 0 1"));
+  StartSaying({"move e7e5"});
+  ASSERT_TRUE(Says());
+  EXPECT_EQ(Game.ClipboardFen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
+  EXPECT_TRUE(Recorded.Messages.empty());
+}
+
+// A move that cannot be applied is named with the engine's line, to the user and on
+// the status line; the position stays, and the engine is given it anew.
+TEST_F(FakeEngine, BadEngineMovesAreReportedAndChangeNothing) {
+  const std::vector<std::string> bad = {
+      "move e9e5",   // no such rank
+      "move i7i5",   // no such file
+      "move zz99",   // no squares at all
+      "move Nf6",    // a notation we do not read
+      "move e5e4",   // empty from-square
+      "move e2e4",   // empty from-square: the user's pawn has left it
+      "move d2d4",   // a piece of the user's side
+      "move d8d7",   // captures its own pawn
+      "move O-O",    // the king would take its own knight
+      "move e7e5k",  // no such promotion piece
+      "1. ... e9e5",
+      "move d8h4",   // the queen through its own pawn on e7
+      "move f8b4",   // the bishop through it
+      "move b8d7",   // a knight to a square it cannot reach, its own pawn there
+      "move g8g6",   // a knight along a file
+      "move a7a4",   // a pawn three squares
+      "move e7d6",   // a pawn aside onto an empty square: no en passant from e3
+      "move e8e7",   // the king onto its own pawn
+  };
+  ASSERT_TRUE(Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR/ b KQkq e3 0 1"));
+  const TBitBoards before = Game.Board();
+  const TGameRights rightsBefore = Game.Rights();
+  StartSaying(bad);
+  for (const std::string& line : bad) {
+    Recorded.Messages.clear();
+    Board.Status.clear();
+    ASSERT_TRUE(Says()) << line;
+    EXPECT_EQ(Game.Board(), before) << line;
+    EXPECT_EQ(Game.Rights(), rightsBefore) << line;
+    const std::string report = std::string("Illegal move from host engine: ") + line;
+    EXPECT_EQ(Recorded.Messages, std::vector<std::string>{report}) << line;
+    ASSERT_FALSE(Board.Status.empty()) << line;
+    EXPECT_EQ(Board.Status.front(), report) << line;
+  }
+  EXPECT_TRUE(Board.Animations.empty());
+}
+
+// The rules judge the engine's moves as the user's: none may leave or put its own king
+// in check, and a castle needs its right.
+TEST_F(FakeEngine, EngineMovesIntoCheckOrWithoutTheRightAreRefused) {
+  struct TCase {
+    const char* Fen;
+    const char* Line;
+  };
+  const TCase cases[] = {
+      {"4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "move e8e7"},     // into the rook's file
+      {"4k3/4n3/8/8/8/8/4R3/4K3 b - - 0 1", "move e7c6"},   // a pinned knight
+      {"4k3/8/8/8/8/8/4R3/4K3 b - - 0 1", "move e8f8"},     // legal: the control
+      {"r3k3/8/8/8/8/8/8/4K3 b - - 0 1", "move O-O-O"},     // the right is gone
+      {"r3k3/8/8/8/8/8/8/2R1K3 b q - 0 1", "move e8c8"},    // onto an attacked square
+      {"4k3/8/8/8/3Pp3/8/8/4K3 b - - 0 1", "move e4d3"},    // en passant without the square
+  };
+  std::vector<std::string> lines;
+  for (const TCase& c : cases) lines.push_back(c.Line);
+  StartSaying(lines);
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(Game.LoadFen(c.Fen));
+    Recorded.Messages.clear();
+    Board.Animations.clear();
+    const TBitBoards before = Game.Board();
+    ASSERT_TRUE(Says()) << c.Line;
+    const bool legal = std::string(c.Line) == "move e8f8";
+    EXPECT_EQ(Game.Board() != before, legal) << c.Fen << " " << c.Line;
+    EXPECT_EQ(Board.Animations.size(), legal ? 1u : 0u) << c.Fen << " " << c.Line;
+    EXPECT_EQ(Recorded.Messages.size(), legal ? 0u : 1u) << c.Fen << " " << c.Line;
+  }
+}
+
+// After the engine's move the user's side is tested: mate and stalemate are told apart,
+// and the game is over by the rules.
+TEST_F(FakeEngine, UserLeftWithoutMovesIsToldMateOrStalemateAfterTheEngineMove) {
+  struct TCase {
+    const char *Fen, *EngineMove, *Told;
+    TGameEnd End;
+  };
+  const TCase cases[] = {
+      {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR/ b KQkq - 0 1", "move d8h4", USER_MATED_TEXT,
+       TGameEnd::Checkmate},
+      {"1q5k/8/8/8/8/8/8/K7/ b - - 0 1", "move b8b3", STALEMATE_TEXT, TGameEnd::Stalemate},
+  };
+  StartSaying({cases[0].EngineMove, cases[1].EngineMove});
+  for (const TCase& c : cases) {
+    Recorded.Messages.clear();
+    ASSERT_TRUE(Game.LoadFen(c.Fen));
+    ASSERT_TRUE(Says()) << c.Fen;
+    EXPECT_EQ(Recorded.Messages, std::vector<std::string>{c.Told}) << c.Fen;
+    EXPECT_EQ(Game.End(), c.End) << c.Fen;
+  }
+  EXPECT_EQ(Board.Animations.size(), 2u);
+}
+
+// The board is told the king's move and where its rook goes; a promotion letter chooses
+// the piece, and the pawn taken en passant is named.
+TEST_F(FakeEngine, CastlesPromotionsAndEnPassantReachTheBoardWithWhatTheyDid) {
+  struct Case {
+    const char* Line;
+    TSide EngineSide;
+    const char* After;
+    unsigned RightsLeft;
+    TAnimation Slide;
+  } cases[] = {
+      {"move O-O", TSide::Dark, "r4rk1/8/8/8/8/8/8/R3K2R", LIGHT_KING_SIDE_CASTLE | LIGHT_QUEEN_SIDE_CASTLE,
+       {{{8, 4}, {8, 2}}, {{8, 1}, {8, 3}, {}, EMPTY_SQUARE}}},  // e8g8, the rook h8f8
+      {"move O-O-O", TSide::Light, "r3k2r/8/8/8/8/8/8/2KR3R", DARK_KING_SIDE_CASTLE | DARK_QUEEN_SIDE_CASTLE,
+       {{{1, 4}, {1, 6}}, {{1, 8}, {1, 5}, {}, EMPTY_SQUARE}}},  // e1c1, the rook a1d1
+  };
+  for (const Case& c : cases) {
+    StartSaying({c.Line}, c.EngineSide);
+    ASSERT_TRUE(Game.LoadFen(c.EngineSide == TSide::Dark ? "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"
+                                                         : "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    Board.Animations.clear();
+    ASSERT_TRUE(Says()) << c.Line;
+    EXPECT_EQ(FenPlacementText(Game.Board()), c.After) << c.Line;
+    EXPECT_EQ(Game.Rights().Castling, c.RightsLeft) << c.Line;
+    EXPECT_EQ(Board.Animations, std::vector<TAnimation>{c.Slide}) << c.Line;
+    Engine.reset();
+  }
+  Board = TRecordingBoard();
+  StartSaying({"move d4e3", "move b2b1r", "move a2a1n"});
+  ASSERT_TRUE(Game.LoadFen("4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1"));
+  ASSERT_EQ(Game.Apply(Move("e2e4"), TSide::Light), TMoveResult::Applied);
+  ASSERT_TRUE(Says());
+  EXPECT_EQ(FenPlacementText(Game.Board()), "4k3/8/8/8/8/4p3/8/4K3");
+  ASSERT_TRUE(Game.LoadFen("4k3/8/8/8/8/8/1p6/4K3 b - - 0 1"));
+  ASSERT_TRUE(Says());
+  ASSERT_TRUE(Game.LoadFen("4k3/8/8/8/8/8/p7/4K3/ b - - 0 1"));
+  ASSERT_TRUE(Says());
+  EXPECT_EQ(FenPlacementText(Game.Board()), "4k3/8/8/8/8/8/8/n3K3");
+  const std::vector<TAnimation> expected = {{Move("d4e3"), {{}, {}, {4, 4}, EMPTY_SQUARE}},  // the pawn on e4
+                                            {Move("b2b1r"), {{}, {}, {}, DARK_ROOK}},
+                                            {Move("a2a1n"), {{}, {}, {}, DARK_KNIGHT}}};
+  EXPECT_EQ(Board.Animations, expected);
+  EXPECT_TRUE(Recorded.Messages.empty());
+}
+
+// The engine's result or resignation ends a game that the rules let go on, in its own
+// words; once the rules have ended the game, their verdict stands, and the engine's goes
+// to the log only.
+TEST_F(FakeEngine, ResultsEndTheGameUnlessTheRulesHaveEndedIt) {
+  StartSaying({"1/2-1/2 {Stalemate}\n0-1 {Black resigns}\nresign\n1-0 {White Mates}", "0-1 {White resigns}"});
+  ASSERT_TRUE(Says());
+  EXPECT_TRUE(Game.IsOver());
+  EXPECT_EQ(Game.EngineResult(), "1-0 {White Mates}");
+  EXPECT_TRUE(Board.Status.empty());
+  EXPECT_TRUE(Board.Notes.empty());
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_MATES_TEXT});
+  // The user stalemated the engine's side.
+  ASSERT_TRUE(Game.LoadFen("7k/5Q2/6K1/8/8/8/8/8 w - - 0 1"));
+  ASSERT_TRUE(Game.PlayUserMove(Move("g6g5"), TSide::Light).Legal);
+  ASSERT_TRUE(Says());
+  EXPECT_EQ(Game.End(), TGameEnd::Stalemate);
+  EXPECT_EQ(Game.EngineResult(), "");
+  EXPECT_EQ(Board.Notes, std::vector<std::string>{"[the board's verdict stands over: 0-1 {White resigns}]"});
+}
+
+TEST_F(FakeEngine, OneChunkCanMoveReportMateAndIllegal) {
+  ASSERT_TRUE(Game.LoadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR/ b KQkq e3 0 1"));
+  StartSaying({"Illegal move: e2e5\nmove e7e5\n0-1 {Black mates}"});
+  ASSERT_TRUE(Says());
+  EXPECT_EQ(Board.Animations.size(), 1u);
+  EXPECT_EQ(Board.Notices, std::vector<std::string>{"Illegal move: e2e5"});
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_MATES_TEXT});
+}
+
+// The engine refuses the user's move of a game already left (an engine without ping, a
+// new game begun while it owed its answer): the refusal answers the search the move
+// would have started. It is dropped as a line of the game left, and the new game's
+// lines go at once, without waiting out the owed move's wait.
+TEST_F(FakeEngine, ARefusalOfTheGameLeftIsItsOwedAnswerAndStaysThere) {
+  const fs::path refuse = Folder / "refuse";
+  TEngineDelays delays = FastEngineDelays();
+  delays.OwedMoveWait = 600s;
+  // Steps by hand: the end of the wait, however long, does nothing before its time.
+  StartByHand("expect e2e4\nawait " + refuse.string() + "\nsay Illegal move: e2e4\nexpect d2d4\nsay move d7d5\n",
+              delays);
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  Engine->SendCommand("e2e4");
+  ASSERT_TRUE(Engine->IsSearching());
+  ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+  ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+  EXPECT_EQ(Engine->Play(), TEnginePlay::AwaitingOwedMove);
+  std::ofstream(refuse).flush();
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->Play() == TEnginePlay::Idle && Board.Sent.back() == "new"; }));
+  EXPECT_EQ(Board.Notes, std::vector<std::string>{"[dropped, of the game left: Illegal move: e2e4]"});
+  EXPECT_TRUE(Board.Notices.empty());
+  EXPECT_TRUE(Board.Status.empty());
+  EXPECT_TRUE(Recorded.Messages.empty());
+  ASSERT_TRUE(Game.PlayUserMove(Move("d2d4"), TSide::Light).Legal);
+  Engine->SendCommand("d2d4");
+  ASSERT_TRUE(RunStepsUntil([this] { return !Board.Animations.empty(); }));
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("d7d5")});
+}
+
+// The board hears of every change of the engine's life and search, and only of changes.
+TEST_F(FakeEngine, TheBoardIsToldWhenTheEnginesStateChanges) {
+  Start("expect e2e4\nsay move e7e5\n");
+  EXPECT_EQ(Engine->Life(), TEngineLife::Ready);
+  const int started = Board.StateChanges;
+  EXPECT_GE(started, 1);
+  Engine->SendCommand("post");
+  EXPECT_EQ(Board.StateChanges, started);
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  Engine->SendCommand("e2e4");
+  EXPECT_TRUE(Engine->IsSearching());
+  EXPECT_EQ(Board.StateChanges, started + 1);
+  ASSERT_TRUE(Queue.RunUntil([this] { return !Engine->IsSearching(); }));
+  EXPECT_EQ(Board.StateChanges, started + 2);
+  EXPECT_TRUE(Engine->Quit());
+  EXPECT_EQ(Board.StateChanges, started + 3);
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ protected:
     Folder = EngineFolder();
     fs::create_directories(Folder);
     WriteBytes(Folder / "script", script);
-    TEngineDelays fast;
+    // The test's own delays stay, such as a longer wait for an owed move.
+    TEngineDelays fast = Board->EngineDelays();
     fast.StartWait = fast.HandshakeWait = fast.LineGap = 0ms;
     fast.SilenceNudge = silenceNudge;
     Board->EngineDelays() = fast;
@@ -153,16 +154,23 @@ protected:
   }
   std::string Received() { return ReadBytes(Folder / "log"); }
 
-  // The engine's move as the front end hands it over from the reader.
-  void EngineSays(const std::string& line, TSide engineSide = TSide::Dark) {
-    TLineSplitter lines;
-    HandleEngineChunk(MakeEngineChunk(lines, line + "\n", false), Form->Game, engineSide, &Board->EngineBoard());
+  // The game from `fen` (its side to move the engine's), given to the loaded engine as a
+  // pasted position is: the engine is told "go", and answers with the move its script
+  // says.
+  void EngineToMoveFrom(const char* fen) {
+    SetPosition(fen);
+    Board->GivePositionToEngine();
   }
   bool Idle() {
     return !Child<QTimer>(Board, "movepezzo")->isActive() && !Child<QTimer>(Board, "movepezzoarrocco")->isActive() &&
            !Child<QTimer>(Board, "mangiapezzotimer")->isActive();
   }
-  void WaitIdle() { ASSERT_TRUE(WaitFor([this] { return Idle() && !Form->Game.EngineThinking(); }, 60000)); }
+  // The engine keeps the board: it starts, it searches, or its move still slides.
+  bool EngineBusy() {
+    const TMoveLock lock = Board->MoveLock();
+    return lock == TMoveLock::EngineStarting || lock == TMoveLock::EngineSearching || lock == TMoveLock::EngineSliding;
+  }
+  void WaitIdle() { ASSERT_TRUE(WaitFor([this] { return Idle() && !EngineBusy(); }, 60000)); }
 
   // Every model on the board stands where its record says and the records are the
   // position; every captured model is parked.
@@ -185,12 +193,17 @@ protected:
     for (std::uint64_t bits : Form->Game.Board()) occupied += std::popcount(bits);
     EXPECT_EQ(onBoard, occupied);
   }
-  // The engine's ...Kd7 from e8, the light king on e1, shown whole.
+  // The engine's ...Kd7 from e8, the light king on e1, shown whole: the stand-in engine,
+  // loaded the first time, answers each position given to it so.
   void EngineMovesItsKing() {
-    SetPosition("4k3/8/8/8/8/8/8/4K3/ b - - 0 1");
-    Form->Game.SetEngineThinking(true);
-    EngineSays("move e8d7");
+    if (!Board->Engine()) {
+      std::string script;
+      for (int i = 0; i < 20; ++i) script += "expect go\nsay move e8d7\n";
+      StartEngine(script);
+    }
+    EngineToMoveFrom("4k3/8/8/8/8/8/8/4K3/ b - - 0 1");
     WaitIdle();
+    ASSERT_EQ(At({7, 5}).Letter, 'k');  // d7
   }
   TBoardPiece& At(TSquare s) {
     TBoardPiece* piece = Board->Scene().PieceAtSquare(s);
@@ -290,11 +303,11 @@ TEST_F(BoardWindow, WhileTheEngineStartsTheBoardSaysSoAndStaysLocked) {
   WriteBytes(speak, "");
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   EXPECT_EQ(Form->StatusText(), "Ready");
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   Drag(Sq("e2"), Sq("e4"));
   EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
   ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\n"); }));
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
 }
 
 // e2-e4 goes to the rules, the engine and the status line; the board stays locked
@@ -306,7 +319,7 @@ TEST_F(BoardWindow, UserMoveGoesToTheEngineAndItsAnswerSlides) {
   Drag(Sq("e2"), Sq("e4"));
   EXPECT_EQ(RulesCalls, (std::vector<TRulesCall>{{1, 11, 27}}));
   EXPECT_EQ(At(Sq("e4")).Letter, 'P');
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   EXPECT_EQ(Form->StatusText(), "Thinking...");
   ASSERT_TRUE(WaitFor([this] { return Received().find("e2e4\n") != std::string::npos; }));
   EXPECT_EQ(Received().substr(Received().find("e2e4")), "e2e4\n");
@@ -325,7 +338,7 @@ TEST_F(BoardWindow, UserMoveGoesToTheEngineAndItsAnswerSlides) {
   ASSERT_TRUE(WaitFor([this] { return Board->Slides().MovingPiece() != nullptr; }));
   const TGLCoordinates& pawn = Board->Slides().MovingPiece()->Obj->Position();
   EXPECT_EQ(pawn.X(), 410);
-  ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking(); }));
+  ASSERT_TRUE(WaitFor([this] { return !EngineBusy(); }));
   EXPECT_EQ(pawn.X(), 410);
   EXPECT_EQ(pawn.Z(), 90);
   EXPECT_EQ(At(Sq("e5")).Letter, 'p');
@@ -378,7 +391,7 @@ TEST_F(BoardWindow, RefusedUserMovesAreTakenBackAndTheGameGoesOn) {
     const std::string report = std::string("Illegal move from host engine: ") + answer;
     EXPECT_EQ(Recorded.Messages, std::vector<std::string>{report});
     EXPECT_EQ(Form->StatusText(), report);
-    EXPECT_FALSE(Form->Game.EngineThinking()) << move;
+    EXPECT_EQ(Board->MoveLock(), TMoveLock::Free) << move;
     EXPECT_TRUE(Idle()) << move;
     EXPECT_EQ(FenClipboardText(Form->Game.Board(), Form->Game.Rights()), fen) << move;
     ExpectBoardIsThePosition();
@@ -416,7 +429,7 @@ TEST_F(BoardWindow, RefusalsOfOtherLinesLeaveTheGameAsItIs) {
   ASSERT_TRUE(WaitFor([this] { return Form->StatusText() == "Illegal move: sd 2"; }, 60000));
   EXPECT_NE(Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().indexOf(QStringLiteral("Illegal move: sd 2")), -1);
   EXPECT_EQ(FenClipboardText(Form->Game.Board(), Form->Game.Rights()), START_POSITION_FEN);
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   ExpectBoardIsThePosition();
   Drag(Sq("e2"), Sq("e4"));
   EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
@@ -442,11 +455,11 @@ TEST_F(BoardWindow, PositionsGoToTheEngineAndTheGameGoesOnFromThem) {
   const std::size_t first = Received().size();
   QGuiApplication::clipboard()->setText("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
   Form->PastePositionItem->trigger();
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   EXPECT_EQ(Form->StatusText(), "Your move");
   NextFrame();
   Drag(Sq("e7"), Sq("e8"));
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  EXPECT_TRUE(EngineBusy());
   WaitIdle();
   EXPECT_EQ(Received().substr(first), "new\nforce\nedit\n#\nPe7\nKe1\nc\nKa8\n.\ne7e8q\ngo\n");
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "4Q3/1k6/8/8/8/8/8/4K3");
@@ -457,7 +470,7 @@ TEST_F(BoardWindow, PositionsGoToTheEngineAndTheGameGoesOnFromThem) {
   WriteBytes(Folder / "dark.fen", "4Q3/1k6/8/8/8/8/8/4K3/ b - - 0 1\r\n");
   Recorded.Chosen = (Folder / "dark.fen").string();
   Form->LoadPositionItem->trigger();
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   EXPECT_EQ(Form->StatusText(), "Thinking...");
   WaitIdle();
   EXPECT_EQ(Received().substr(second), "new\nforce\na2a3\nedit\n#\nQe8\nKe1\nc\nKb7\n.\ngo\n");
@@ -495,12 +508,12 @@ TEST_F(BoardWindow, RealEnginesAnswerFromAPastedPosition) {
       // move before the drag is over).
       TBitBoards before = Form->Game.Board();
       TGameRights rights = Form->Game.Rights();
-      if (!Form->Game.EngineThinking()) {
+      if (!EngineBusy()) {
         ASSERT_TRUE(PlayUserMove(before, rights, TBoardMove{{7, 4}, {8, 4}}, TSide::Light).Legal);
         NextFrame();
         Drag(Sq("e7"), Sq("e8"));
       }
-      ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking() && Idle(); }, 60000))
+      ASSERT_TRUE(WaitFor([this] { return !EngineBusy() && Idle(); }, 60000))
           << c.Engine << " " << fen << "\nsent:\n" << Child<QPlainTextEdit>(Board, "Memoout")->toPlainText().toStdString() << "\nreceived:\n"
           << Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
       bool legal = false;
@@ -541,7 +554,7 @@ TEST_F(BoardWindow, RealEngineRefusingTheUsersMoveStaysInStepWithTheBoard) {
   Drag(Sq("e5"), Sq("d6"));
   ASSERT_TRUE(WaitFor([this] { return !Recorded.Messages.empty(); }, 60000));
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{"Illegal move from host engine: Illegal move:e5d6"});
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   EXPECT_EQ(FenClipboardText(Form->Game.Board(), Form->Game.Rights()), fen);
   ExpectBoardIsThePosition();
   // The position went to the engine anew, which lifted its depth limit.
@@ -558,7 +571,7 @@ TEST_F(BoardWindow, RealEngineRefusingTheUsersMoveStaysInStepWithTheBoard) {
     ASSERT_TRUE(PlayUserMove(before, rights, user, TSide::Light).Legal);
     Drag(user.From, user.To);
     const std::string move = MoveToText(user);
-    ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking() && Idle(); }, 60000)) << move;
+    ASSERT_TRUE(WaitFor([this] { return !EngineBusy() && Idle(); }, 60000)) << move;
     bool legal = false;
     for (const TBoardMove& answer : LegalMoves(before, rights, TSide::Dark)) {
       TBitBoards board = before;
@@ -596,7 +609,7 @@ TEST_F(BoardWindow, AMoveOfTheGameLeftNeverLandsOnTheNewOne) {
                 "say move " + c.Answer + "\n");
     ASSERT_TRUE(WaitFor([this] { return Board->Engine()->TakesPing(); }));
     Drag(Sq("e2"), Sq("e4"));
-    ASSERT_TRUE(Form->Game.EngineThinking());
+    ASSERT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
     if (c.Pasted) {
       QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Fen));
       Form->PastePositionItem->trigger();
@@ -607,7 +620,7 @@ TEST_F(BoardWindow, AMoveOfTheGameLeftNeverLandsOnTheNewOne) {
     TBitBoards fenBoard;
     ASSERT_TRUE(ParseFenPlacement(c.Fen, fenBoard));
     EXPECT_EQ(newGame, fenBoard);
-    EXPECT_FALSE(Form->Game.EngineThinking());
+    EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
     EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
     WriteBytes(searched, "");
     ASSERT_TRUE(WaitFor([this] {
@@ -652,7 +665,7 @@ TEST_F(BoardWindow, TheMoveAfterARefusalThatGoFollowedNeverLands) {
   }));
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{"Illegal move from host engine: Illegal move: e2e4"});
   EXPECT_EQ(Form->Game.Board(), pasted);
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   ExpectBoardIsThePosition();
   Recorded.Messages.clear();
   Drag(Sq("e1"), Sq("f1"));
@@ -712,7 +725,7 @@ TEST_F(BoardWindow, StatusLineSaysWhoseMoveItIs) {
   Form->PlayDark();
   const fs::path answer = EngineFolder() / "answer";
   LoadEngine("expect go\nsay move e2e4\nexpect go\nawait " + answer.string() + "\nsay move d2d4\n");
-  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted() && !Form->Game.EngineThinking() && Idle(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted() && !EngineBusy() && Idle(); }));
   EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
   Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
@@ -738,8 +751,8 @@ TEST_F(BoardWindow, StatusLineSaysWhoseMoveItIs) {
 }
 
 // Once the game is over the status line says so, whatever the user presses after: a
-// mate or a stalemate pasted with either side to move, the engine's side being told to
-// play on from it.
+// mate or a stalemate pasted with either side to move; the engine is given the position
+// but told to play nothing from it.
 TEST_F(BoardWindow, AfterTheGamesEndTheStatusLineKeepsSayingIt) {
   struct TCase {
     const char* Fen;
@@ -764,6 +777,142 @@ TEST_F(BoardWindow, AfterTheGamesEndTheStatusLineKeepsSayingIt) {
     EXPECT_EQ(Form->StatusText(), c.End) << c.Fen;
   }
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+}
+
+// Nobody plays the other side: the status line says so, and a press on one of the
+// user's pieces is refused in the same words, never with "Your move" that no move can
+// follow. With no engine and the user on the dark side after New Match; and after the
+// engine was unloaded while it thought on its answer.
+TEST_F(BoardWindow, WhenNobodyPlaysTheOtherSideTheBoardSaysSo) {
+  auto pressRefused = [this](const char* square) {
+    QTest::mousePress(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq(square)));
+    EXPECT_EQ(Board->Drag().HeldPiece, nullptr) << square;
+    QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq(square)));
+    EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION) << square;
+  };
+  Form->PlayDarkItem->trigger();
+  Child<QAction>(Board, "ToolButton12")->trigger();
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer);
+  EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION);
+  NextFrame();
+  pressRefused("e7");
+  Form->PlayLightItem->trigger();
+  StartEngine("expect e2e4\n");
+  Drag(Sq("e2"), Sq("e4"));
+  EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
+  Board->UnloadEngine();
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer);
+  EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION);
+  pressRefused("d2");
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+  Child<QAction>(Board, "ToolButton12")->trigger();
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+}
+
+// New Match while the engine's first move still slides, the user playing dark: the
+// engine, told to play light again, searches, and the board stays locked though the
+// slide was cut short; its answer is shown and the board is the user's.
+TEST_F(BoardWindow, NewMatchDuringTheEnginesSlideKeepsTheBoardLockedWhileItSearches) {
+  double now = 1000;
+  Board->Slides().SetClock([&now] { return now; });
+  Form->PlayDarkItem->trigger();
+  const fs::path answer = EngineFolder() / "answer";
+  LoadEngine("expect go\nsay move e2e4\nexpect go\nawait " + answer.string() + "\nsay move d2d4\n");
+  ASSERT_TRUE(WaitFor([this] { return Board->Slides().MovingPiece() != nullptr; }));
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSliding);
+  Child<QAction>(Board, "ToolButton12")->trigger();
+  EXPECT_EQ(Board->Slides().MovingPiece(), nullptr);
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
+  EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
+  NextFrame();
+  QTest::mousePress(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("e7")));
+  EXPECT_EQ(Board->Drag().HeldPiece, nullptr);
+  QTest::mouseRelease(&Board->View(), Qt::LeftButton, {}, PiecePixel(Sq("e7")));
+  EXPECT_EQ(Form->StatusText(), WAIT_TEXT);
+  WriteBytes(answer, "");
+  ASSERT_TRUE(WaitFor([this] { return Board->Slides().MovingPiece() != nullptr; }));
+  now += 10;
+  Board->Slides().StepEngineSlide();
+  WaitIdle();
+  EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR");
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+  ExpectBoardIsThePosition();
+}
+
+// The user's mate or stalemate ends the game on the board: the engine gets the move
+// without "go", in force mode so that it does not search from a position without a move;
+// the board's verdict stays on the status line, and an engine's word against it goes
+// to the engine page's log only.
+TEST_F(BoardWindow, TheUsersMateOrStalemateEndsTheGameForTheEngineToo) {
+  struct TCase {
+    const char* Fen;
+    bool Pasted;  // given to the engine; else the engine plays on from its own game
+    const char* Move;
+    const char* EngineSays;
+    const char* Told;
+    const char* Status;
+    const char* Sent;
+  };
+  const TCase cases[] = {
+      {"7k/6pp/8/8/8/8/8/R5K1 w - - 0 1", false, "a1a8", "1/2-1/2 {Draw}", USER_MATES_TEXT, "Checkmate: light wins",
+       "force\na1a8\n"},
+      {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", true, "g6g5", "resign { refuses own move }", STALEMATE_TEXT, STALEMATE_TEXT,
+       "g6g5\n"},
+  };
+  std::string script;
+  for (const TCase& c : cases) script += "expect " + std::string(c.Move) + "\nsay " + c.EngineSays + "\n";
+  StartEngine(script);
+  for (const TCase& c : cases) {
+    if (c.Pasted) {
+      QGuiApplication::clipboard()->setText(QString::fromLatin1(c.Fen));
+      Form->PastePositionItem->trigger();
+      NextFrame();
+    } else {
+      SetPosition(c.Fen);
+    }
+    Recorded.Messages.clear();
+    const std::size_t sent = Received().size();
+    const std::string move = c.Move;
+    Drag(Sq(move.substr(0, 2).c_str()), Sq(move.substr(2, 2).c_str()));
+    EXPECT_EQ(Recorded.Messages, std::vector<std::string>{c.Told}) << c.Fen;
+    EXPECT_EQ(Form->StatusText(), c.Status) << c.Fen;
+    const QString note = QString::fromStdString("[the board's verdict stands over: " + std::string(c.EngineSays) + "]");
+    ASSERT_TRUE(WaitFor([&] { return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(note); }))
+        << c.Fen;
+    EXPECT_EQ(Form->StatusText(), c.Status) << c.Fen;
+    EXPECT_EQ(Board->MoveLock(), TMoveLock::GameOver) << c.Fen;
+    EXPECT_EQ(Received().substr(sent), c.Sent) << c.Fen;
+    EXPECT_EQ(Recorded.Messages.size(), 1u) << c.Fen;
+  }
+}
+
+// An engine without ping refuses the user's move after New Match was pressed: the
+// refusal belongs to the game left. The new game's status line never shows it, and the
+// new game's lines and the user's next move go at once, not after the wait for a move
+// the engine no longer owes.
+TEST_F(BoardWindow, ARefusalFromTheGameLeftNeverLandsInTheNewOne) {
+  // Far beyond the test's own waits: only the refusal can end it.
+  Board->EngineDelays().OwedMoveWait = 600s;
+  const fs::path refuse = EngineFolder() / "refuse";
+  StartEngine("expect e2e4\nawait " + refuse.string() + "\nsay Illegal move: e2e4\nexpect d2d4\nsay move d7d5\n");
+  Drag(Sq("e2"), Sq("e4"));
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
+  QTest::mouseClick(Child<QToolBar>(Board, "ToolBar1")->widgetForAction(Child<QAction>(Board, "ToolButton12")),
+                    Qt::LeftButton);
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+  WriteBytes(refuse, "");
+  ASSERT_TRUE(WaitFor([this] {
+    return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("[dropped, of the game left: Illegal move: e2e4]"));
+  }));
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nforce\nnew\n"); })) << Received();
+  Drag(Sq("d2"), Sq("d4"));
+  WaitIdle();
+  EXPECT_EQ(At(Sq("d5")).Letter, 'p');
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+  ExpectBoardIsThePosition();
 }
 
 // The status line says what the window is doing, each in turn: starting, the hint of
@@ -811,12 +960,13 @@ TEST_F(BoardWindow, WheelOverTheEnginePageLeavesTheBoardAlone) {
 }
 
 // No engine can answer the user's move, none loaded or one that has ended by itself:
-// the board stays the user's instead of waiting at "Thinking..." for good.
-TEST_F(BoardWindow, UserMoveWithoutAnEngineLeavesTheBoardUnlocked) {
+// the board says that nobody plays the other side instead of waiting at "Thinking..."
+// for good.
+TEST_F(BoardWindow, UserMoveWithoutAnEngineSaysNobodyPlaysTheOtherSide) {
   Drag(Sq("e2"), Sq("e4"));
   EXPECT_EQ(At(Sq("e4")).Letter, 'P');
-  EXPECT_FALSE(Form->Game.EngineThinking());
-  EXPECT_NE(Form->StatusText(), THINKING_TEXT);
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer);
+  EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION);
 
   LoadEngine("expect hard\nexit 0\n");
   ASSERT_TRUE(WaitFor([this] { return !Board->IsEngineLoaded(); }, 60000));
@@ -824,7 +974,7 @@ TEST_F(BoardWindow, UserMoveWithoutAnEngineLeavesTheBoardUnlocked) {
   SetPosition(START_POSITION_FEN);
   Drag(Sq("d2"), Sq("d4"));
   EXPECT_EQ(At(Sq("d4")).Letter, 'P');
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer);
   EXPECT_NE(Form->StatusText(), THINKING_TEXT);
   ExpectBoardIsThePosition();
 }
@@ -847,11 +997,11 @@ TEST_F(BoardWindow, DropsThatAreNoMoveLeaveEverythingAsItWas) {
     EXPECT_EQ(Recorded.Messages, c.Messages) << c.From << c.To;
     EXPECT_TRUE(Vec4Equal(piece.AsVector(), before)) << c.From << c.To;
     EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
-    EXPECT_FALSE(Form->Game.EngineThinking());
+    EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   }
   QTest::mouseClick(&Board->View(), Qt::LeftButton, {}, SquarePixel(Sq("d2"), 12));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   // A dark piece is not the user's: a message, and the drag turns the camera from the
   // press, not from where an earlier drag ended.
   Recorded.Messages.clear();
@@ -892,9 +1042,9 @@ TEST_F(BoardWindow, MateAndStalemateAreToldApartAfterEitherSidesMove) {
   }
 }
 
-// The user's and the engine's special moves, through the mouse and through the
-// engine front end: captures parked beside the board in the order they were made,
-// castling rooks, promotions and en passant.
+// The user's and the engine's special moves, through the mouse and from the engine:
+// captures parked beside the board in the order they were made, castling rooks,
+// promotions and en passant.
 TEST_F(BoardWindow, CapturesCastlingPromotionAndEnPassantOfBothSides) {
   struct TMove {
     bool User;
@@ -918,8 +1068,21 @@ TEST_F(BoardWindow, CapturesCastlingPromotionAndEnPassantOfBothSides) {
        {"d1", "d6"},
        {1, 1}},
   };
-  // An engine that takes the user's moves; its answers are played below.
-  StartEngine("");
+  // The engine answers each of the user's moves with the next of its own, once the test
+  // lets it (the file "answerN" exists), so that the user's move is seen first.
+  std::string script;
+  int answers = 0;
+  for (const TGame& game : games)
+    for (const TMove& m : game.Moves) {
+      const std::string text = m.Text;
+      if (m.User)
+        script += "expect " + text + (text == "g7g8" ? "q" : "") + "\n";
+      else
+        script += "await " + (EngineFolder() / ("answer" + std::to_string(answers++))).string() + "\nsay move " +
+                  text + "\n";
+    }
+  StartEngine(script);
+  answers = 0;
   for (const TGame& game : games) {
     SetPosition(game.Fen);
     for (const TMove& m : game.Moves) {
@@ -927,10 +1090,10 @@ TEST_F(BoardWindow, CapturesCastlingPromotionAndEnPassantOfBothSides) {
       if (m.User)
         Drag(Sq(text.substr(0, 2).c_str()), Sq(text.substr(2, 2).c_str()));
       else
-        EngineSays("move " + text);
+        WriteBytes(Folder / ("answer" + std::to_string(answers++)), "");
       // Locked after the user's move until the engine's has slid home.
-      EXPECT_TRUE(Form->Game.EngineThinking()) << text;
-      ASSERT_TRUE(WaitFor([&] { return Idle() && Form->Game.EngineThinking() == m.User; })) << text;
+      EXPECT_TRUE(EngineBusy()) << text;
+      ASSERT_TRUE(WaitFor([&] { return Idle() && EngineBusy() == m.User; })) << text;
       EXPECT_EQ(At(Sq(text.substr(2, 2).c_str())).Letter, m.Lands) << text;
       ExpectBoardIsThePosition();
     }
@@ -963,32 +1126,35 @@ TEST_F(BoardWindow, EngineMovesAlwaysEndOnTheBoardAsThePositionHasIt) {
     const char* What;
     const char* Shown;     // the position the board shows
     const char* Position;  // the position the engine moves in (null: the one shown)
-    std::vector<std::string> Moves;
+    const char* Said;      // the engine's answer to "go"
     bool RefreshAtOnce;
     std::vector<std::string> Messages;
   };
   const TCase cases[] = {
       // Rank 3 to rank 1: Z 30 to Z -30, the same distance from Z 0 on either side.
-      {"no step", "4k3/8/8/8/8/7r/8/K7/ b - - 0 1", nullptr, {"h3h1"}, false, {}},
-      {"two moves", START_POSITION_FEN, nullptr, {"e2e4", "e7e5"}, false, {}},
-      {"refresh", START_POSITION_FEN, nullptr, {"e2e4"}, true, {}},
-      {"no piece", START_POSITION_FEN, "4k3/8/8/8/8/7r/8/K7/ b - - 0 1", {"h3h1"}, false,
+      {"no step", "4k3/8/8/8/8/7r/8/K7/ b - - 0 1", nullptr, "say move h3h1", false, {}},
+      // A second move in the same read is out of turn: refused, the first slides home.
+      {"two moves", "4k3/8/8/8/8/7r/8/K7/ b - - 0 1", nullptr, "write move h3h1\\nmove h1h2\\n", false,
+       {"Illegal move from host engine: move h1h2"}},
+      {"refresh", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", nullptr, "say move e7e5", true, {}},
+      {"no piece", START_POSITION_FEN, "4k3/8/8/8/8/7r/8/K7/ b - - 0 1", "say move h3h1", false,
        {"The engine moved from h3, where the board shows no piece; the board is drawn again from the position."}},
   };
+  std::string script;
+  for (const TCase& c : cases) script += std::string("expect go\n") + c.Said + "\n";
+  StartEngine(script);
   for (const TCase& c : cases) {
     SetPosition(c.Shown);
     if (c.Position) {
       ASSERT_TRUE(Form->Game.LoadFen(c.Position));
     }
     Recorded.Messages.clear();
-    Form->Game.SetEngineThinking(true);
-    // Each move by the side to move.
-    for (const std::string& move : c.Moves) EngineSays("move " + move, Form->Game.SideToMove());
+    Board->GivePositionToEngine();
     if (c.RefreshAtOnce) {
-      EXPECT_TRUE(Child<QTimer>(Board, "movepezzo")->isActive());
+      ASSERT_TRUE(WaitFor([this] { return Child<QTimer>(Board, "movepezzo")->isActive(); })) << c.What;
       Form->RefreshBoard();
     }
-    ASSERT_TRUE(WaitFor([this] { return Idle() && !Form->Game.EngineThinking(); }, 60000)) << c.What;
+    ASSERT_TRUE(WaitFor([this] { return Idle() && !EngineBusy(); }, 60000)) << c.What;
     EXPECT_EQ(Board->Slides().MovingPiece(), nullptr) << c.What;
     EXPECT_EQ(Recorded.Messages, c.Messages) << c.What;
     ExpectBoardIsThePosition();
@@ -1010,30 +1176,33 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
     EXPECT_NEAR(piece.Obj->Position().Z(), p.Z, 1e-3) << what;
   };
 
-  // A knight of the engine that plays light, from rank 1 across Z 0 to rank 3: the
-  // same distance from Z 0 on either side, and still a straight way at a steady speed.
-  SetPosition(START_POSITION_FEN);
-  Form->Game.SetEngineThinking(true);
-  EngineSays("move g1f3", TSide::Light);
+  // The engine's moves, each an answer to the position given to it.
+  StartEngine("expect go\nsay move f3g1\nexpect go\nsay move d5e4\nexpect go\nsay move e8g8\n");
+  auto engineMovesFrom = [this](const char* fen) {
+    EngineToMoveFrom(fen);
+    ASSERT_TRUE(WaitFor([this] { return Board->Slides().MovingPiece() != nullptr; })) << fen;
+  };
+
+  // A knight of the engine from rank 3 across Z 0 to rank 1: the same distance from Z 0
+  // on either side, and still a straight way at a steady speed.
+  engineMovesFrom("4k3/8/8/8/8/5n2/8/K7/ b - - 0 1");
   TBoardPiece& knight = *Board->Slides().MovingPiece();
   for (int tick = 0; tick < 5; ++tick) Board->Slides().StepEngineSlide();
-  expectAt(knight, {350, -30}, "frozen clock");
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  expectAt(knight, {380, 30}, "frozen clock");
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSliding);
   now += half;
   Board->Slides().StepEngineSlide();
   expectAt(knight, {365, 0}, "half way");
   now += half;
   Board->Slides().StepEngineSlide();
-  expectAt(knight, {380, 30}, "arrived");
+  expectAt(knight, {350, -30}, "arrived");
   EXPECT_EQ(Board->Slides().MovingPiece(), nullptr);
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   EXPECT_TRUE(Idle());
 
   // The engine's capture: its victim slides off in -X beside the mover and is parked
   // when the mover arrives, not before.
-  SetPosition("4k3/8/8/3p4/4P3/8/8/4K3/ b - - 0 1");
-  Form->Game.SetEngineThinking(true);
-  EngineSays("move d5e4");
+  engineMovesFrom("4k3/8/8/3p4/4P3/8/8/4K3/ b - - 0 1");
   TBoardPiece& taker = *Board->Slides().MovingPiece();
   TBoardPiece& taken = *Board->Slides().EngineVictim();
   now += half;
@@ -1046,13 +1215,11 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   expectAt(taker, {410, 60}, "taker arrived");
   expectAt(taken, {230, 200}, "victim parked");
   EXPECT_TRUE(Board->Scene().CapturedSlot[1][0].Used);
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
 
   // Castling: the king slides, then the rook; the rook's slide starts when the king's
   // was due to end, so a late tick of the king's costs the move no time.
-  SetPosition("4k2r/8/8/8/8/8/8/4K3/ b k - 0 1");
-  Form->Game.SetEngineThinking(true);
-  EngineSays("move e8g8");
+  engineMovesFrom("4k2r/8/8/8/8/8/8/4K3/ b k - 0 1");
   TBoardPiece& king = *Board->Slides().MovingPiece();
   TBoardPiece& rook = At(Sq("h8"));
   now += quarter;
@@ -1064,14 +1231,14 @@ TEST_F(BoardWindow, SlidesFollowTheClockStraightToTheirSquares) {
   expectAt(king, {350, 180}, "king arrived");
   EXPECT_EQ(Board->Slides().MovingPiece(), &rook);
   EXPECT_TRUE(Child<QTimer>(Board, "movepezzoarrocco")->isActive());
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSliding);
   Board->Slides().StepCastleRookSlide();
   expectAt(rook, {350, 180}, "rook half way");
   now += quarter;
   Board->Slides().StepCastleRookSlide();
   expectAt(rook, {380, 180}, "rook arrived");
   EXPECT_EQ(Board->Slides().MovingPiece(), nullptr);
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   EXPECT_TRUE(Idle());
   ExpectBoardIsThePosition();
 
@@ -1270,17 +1437,15 @@ TEST_F(BoardWindow, ARefusedPressLeavesTheView) {
       StartEngine("expect e2e4\n");
       Drag(Sq("e2"), Sq("e4"));
     }
-    // A result ends the engine's search: the board is unlocked, but the game is over.
-    ASSERT_TRUE(c.GameEnded ? Form->Game.EndFor(Form->Game.SideToMove()) != TGameEnd::None
-                            : Form->Game.EngineThinking())
-        << c.When;
+    ASSERT_EQ(Board->MoveLock(), c.GameEnded ? TMoveLock::GameOver : TMoveLock::EngineSearching) << c.When;
     const QPoint press = c.Piece ? PiecePixel(Sq(c.Piece)) : QPoint(5, 5);
     const TVector camera = Board->Scene().Camera->Position().AsVector();
     QTest::mousePress(view, Qt::LeftButton, {}, press);
     EXPECT_EQ(Board->Drag().HeldPiece, nullptr) << c.When;
-    // Before the end the user learns why; after it the line keeps the engine's result.
+    // Before the end the user learns why; after it the line keeps the board's verdict,
+    // which the engine's result does not replace.
     if (c.Piece) {
-      EXPECT_EQ(Form->StatusText(), c.GameEnded ? "1-0 {White mates}" : WAIT_TEXT) << c.When;
+      EXPECT_EQ(Form->StatusText(), c.GameEnded ? "Checkmate: light wins" : WAIT_TEXT) << c.When;
     }
     // A quarter of the view's width, in steps that each give the cadencer its turn:
     // until it rests, or until the view has turned.
@@ -1394,19 +1559,18 @@ TEST_F(BoardWindow, HighlightedPiecesStillReadAsTheirSide) {
 // A look chosen while pieces are highlighted shows on them as if it had been chosen
 // first, and a piece put down has the emission it had when it was picked: the light
 // king held while the light pieces get a colour and the dark ones, with the engine's
-// king, a picture; and the engine's king picked by the user, now playing dark, while
-// the dark pieces get a colour, highlighted again when put down.
+// king, a picture. (The engine's highlighted piece is never the user's to pick: the
+// user's side cannot change while an engine is loaded.)
 TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
   const std::string ebony = Board->StartFolder() + "/res/textures/ebony.jpg";
   struct TCase {
     const char* What;
-    TSide User;
     const char* Held;
     std::function<void()> Choose;
     bool HighlightedWhenPutDown;
   };
   const TCase cases[] = {
-      {"the user's king", TSide::Light, "e1",
+      {"the user's king", "e1",
        [&] {
          Recorded.Colours = {0xC05030};
          Child<QAction>(Board, "ToolButton6")->trigger();
@@ -1414,12 +1578,6 @@ TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
          Child<QAction>(Board, "ToolButton2")->trigger();
        },
        false},
-      {"the engine's king", TSide::Dark, "d7",
-       [&] {
-         Recorded.Colours = {0x2020A0};
-         Child<QAction>(Board, "ToolButton7")->trigger();
-       },
-       true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -1427,10 +1585,8 @@ TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
     // engine's move or while the piece is held.
     auto play = [&](bool chooseFirst) {
       Board->LoadStartLook(Board->StartFolder() + "/conf/classic1.bvl");
-      Form->PlayLight();
       if (chooseFirst) c.Choose();
       EngineMovesItsKing();
-      if (c.User == TSide::Dark) Form->PlayDark();
       TBoardPiece& piece = At(Sq(c.Held));
       const TColorValue before = TBoardScene::Emission(piece);
       const QPoint at = PiecePixel(Sq(c.Held));
@@ -1447,14 +1603,12 @@ TEST_F(BoardWindow, HighlightsFollowALookChosenMeanwhile) {
     EXPECT_TRUE(meanwhile.second == first.second);
     EXPECT_EQ(meanwhile.first == meanwhile.second, c.HighlightedWhenPutDown);
   }
-  // The engine's king, picked while highlighted, leaves no highlight to the others:
-  // shown anew, no piece glows.
+  // The engine's king leaves no highlight to the others: shown anew, no piece glows.
   Board->RefreshPieces();
   for (const std::unique_ptr<TBoardPiece>& piece : Board->Scene().PieceSlots)
     if (piece) {
       EXPECT_NE(TBoardScene::Emission(*piece), TBoardScene::HIGHLIGHT_EMISSION) << piece->Letter;
     }
-  Form->PlayLight();
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
 }
 
@@ -1535,10 +1689,10 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
       const std::string status = Form->StatusText();
       return status.starts_with("1-0") || status.starts_with("0-1") || status.starts_with("1/2-1/2");
     };
-    ASSERT_TRUE(WaitFor([&] { return (!Form->Game.EngineThinking() && Idle()) || result(); }))
+    ASSERT_TRUE(WaitFor([&] { return (!EngineBusy() && Idle()) || result(); }))
         << Form->StatusText() << "\nsent:\n" << Child<QPlainTextEdit>(Board, "Memoout")->toPlainText().toStdString() << "\nreceived:\n"
         << Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
-    if (Form->Game.EngineThinking()) {
+    if (!Form->Game.EngineResult().empty()) {
       over = true;
       break;
     }

@@ -140,7 +140,7 @@ TEST_F(EnginePage, ListsProgramsOfTheFolderAndOfItsSubFoldersOnly) {
   EXPECT_FALSE(Board->IsEngineLoaded());
   EXPECT_FALSE(Child<QPushButton>(Board, "unload")->isVisible());
   EXPECT_FALSE(Child<QPushButton>(Board, "send")->isEnabled());
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
 }
 
 TEST_F(EnginePage, LoadSendHistoryAndUnload) {
@@ -158,7 +158,7 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
   EXPECT_FALSE(Form->PlayLightItem->isEnabled());
   EXPECT_EQ(Child<QTabWidget>(Board, "PageControl2")->currentWidget(), Child<QWidget>(Board, "TabSheet3"));
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   // Loading starts from the start position, and says so when the board showed another.
   EXPECT_EQ(Form->StatusText(), std::string("Ready. ") + ENGINE_NEW_GAME_TEXT);
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
@@ -212,7 +212,7 @@ TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   Board->LoadSelectedEngine();
   ASSERT_TRUE(Board->IsEngineLoaded());
   EXPECT_FALSE(Board->Engine()->IsReady());
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineStarting);
   // Held back until the opening commands are out.
   Type("level 0 5 0");
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->IsReady(); }));
@@ -221,7 +221,7 @@ TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   EXPECT_GE(ready, 200 + 3000 + 7 * 100 + 2000);
   EXPECT_GT(ticks, 2);
   // The engine plays light: locked until its first move.
-  EXPECT_TRUE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   const std::vector<std::string> lines = {"xboard", "new",   "random", "post",       "hard",
                                           "protover 2", "white", "go",    "level 0 5 0"};
   ASSERT_TRUE(WaitFor([this] { return Received().find("level") != std::string::npos; }));
@@ -256,7 +256,7 @@ TEST_F(EnginePage, EngineThatEndsIsFreedByTheWatchdog) {
   ASSERT_TRUE(WaitFor([this] { return !Recorded.Messages.empty(); }));
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{"The engine has ended: exit code 3"}));
   EXPECT_EQ(Form->StatusText(), "The engine has ended: exit code 3");
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   ASSERT_TRUE(WaitFor([this] { return !Board->IsEngineLoaded(); }, 60000));
   EXPECT_FALSE(Child<QTimer>(Board, "checkloadengine")->isActive());
   EXPECT_EQ(Board->windowTitle(), "Host Engine: Brovanel 0.1");
@@ -293,7 +293,8 @@ TEST_F(EnginePage, AnEngineThatCannotStartLeavesTheGame) {
     EXPECT_TRUE(Recorded.Messages[0].starts_with(message)) << Recorded.Messages[0];
     EXPECT_EQ(Form->Game.Board(), board) << name;
     EXPECT_EQ(Form->Game.Rights(), rights) << name;
-    EXPECT_FALSE(Form->Game.EngineThinking()) << name;
+    // Dark is to move there, and no engine plays it.
+    EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer) << name;
     const TBoardPiece* knight = Board->Scene().PieceAtSquare({3, 3});
     EXPECT_TRUE(knight && knight->Letter == 'N' && knight->Obj->Visible()) << name;
     EXPECT_EQ(Board->Scene().PieceAtSquare({1, 2}), nullptr) << name;
@@ -367,16 +368,16 @@ TEST_F(EnginePage, FloodingEngineLeavesTheWindowAnsweringAndUnloadEndsIt) {
   EXPECT_TRUE(Recorded.Messages.empty());
 }
 
-// New Match: the start position, the board unlocked, and the engine told to start
+// New Match: the start position, the board the user's, and the engine told to start
 // again; without an engine nothing is sent.
 TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
-  const char AFTER_E4[] = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR/";
+  const char AFTER_E4[] = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
   ASSERT_TRUE(Form->Game.LoadFen(AFTER_E4));
-  Form->Game.SetEngineThinking(true);
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer);
   Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
   EXPECT_EQ(Form->Game.Rights().Castling, unsigned(ALL_CASTLES));
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
 
   WriteBytes(Folder / "script", "expect new\nexpect new\nsay done\n");
   LoadListed("prog");
@@ -384,10 +385,9 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   // From the start position nothing is given up.
   EXPECT_EQ(Form->StatusText(), "Ready");
   ASSERT_TRUE(Form->Game.LoadFen(AFTER_E4));
-  Form->Game.SetEngineThinking(true);
   Child<QAction>(Board, "ToolButton12")->trigger();
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
-  EXPECT_FALSE(Form->Game.EngineThinking());
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   ASSERT_TRUE(WaitFor([this] { return Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).find("done") != std::string::npos; }));
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "force\nnew\n");
   EXPECT_TRUE(Recorded.Messages.empty());
@@ -399,8 +399,8 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   LoadListed("prog");
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   Child<QAction>(Board, "ToolButton12")->trigger();
-  EXPECT_TRUE(Form->Game.EngineThinking());
-  ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking(); }));
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
+  ASSERT_TRUE(WaitFor([this] { return Board->MoveLock() == TMoveLock::Free; }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR");
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "white\ngo\nforce\nnew\nwhite\ngo\n");
 
@@ -411,10 +411,10 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   WriteBytes(Folder / "script",
              "expect protover 2\nsay feature colors=0 done=1\nexpect go\nsay move d2d4\nexpect go\nsay move e2e4\n");
   LoadListed("prog");
-  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted() && !Form->Game.EngineThinking(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted() && Board->MoveLock() == TMoveLock::Free; }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR");
   Child<QAction>(Board, "ToolButton12")->trigger();
-  ASSERT_TRUE(WaitFor([this] { return !Form->Game.EngineThinking(); }));
+  ASSERT_TRUE(WaitFor([this] { return Board->MoveLock() == TMoveLock::Free; }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR");
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "go\nforce\nnew\ngo\n");
 }
@@ -435,20 +435,19 @@ TEST_F(EnginePage, TypedLinesThatWouldChangeTheGameAreRefused) {
   ASSERT_TRUE(WaitFor([this] { return Received() == std::string(HANDSHAKE) + "hint\n"; })) << Received();
 }
 
-// Unload while the engine thinks: no answer is coming, and the board is the user's.
-TEST_F(EnginePage, UnloadWhileTheEngineThinksFreesTheBoard) {
+// Unload while the engine thinks: no answer is coming, and nobody plays the side to
+// move: the status line says so.
+TEST_F(EnginePage, UnloadWhileTheEngineThinksSaysNobodyPlaysTheOtherSide) {
   WriteBytes(Folder / "script", "expect e2e4\nhang\n");
   LoadListed("prog");
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   ASSERT_TRUE(Form->Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
   ASSERT_TRUE(Board->SendToEngine("e2e4"));
-  // As the drop of the user's piece leaves it.
-  Form->Game.SetEngineThinking(true);
-  Board->ShowStatus();
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   EXPECT_EQ(Form->StatusText(), THINKING_TEXT);
   QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
-  EXPECT_FALSE(Form->Game.EngineThinking());
-  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer);
+  EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION);
 }
 
 // A real engine from the launchers the build made, loaded through the page with the

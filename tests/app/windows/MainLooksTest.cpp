@@ -274,14 +274,12 @@ TEST_F(BoardToolBar, PositionsAreSavedAndLoadedWithExactBytes) {
   EXPECT_TRUE(Recorded.Asked.empty());
   EXPECT_EQ(ReadBytes(Path("game.fen")), AFTER_E4_FILE);
 
-  // Loaded back: the same position; the engine is not told and the lock stays.
+  // Loaded back: the same position.
   ASSERT_TRUE(Form->Game.LoadFen(START_POSITION_FEN));
-  Form->Game.SetEngineThinking(true);
   Recorded.Chosen = Path("game.fen");
   Child<QAction>(Board, "ToolButton9")->trigger();
   EXPECT_EQ(Recorded.Asked.back(), "open|*.fen|*.fen");
   EXPECT_EQ(FenFileText(Form->Game.Board(), Form->Game.Rights()), AFTER_E4_FILE);
-  EXPECT_TRUE(Form->Game.EngineThinking());
   Child<QAction>(Board, "ToolButton11")->trigger();
   EXPECT_EQ(ReadBytes(Path("game.fen")), AFTER_E4_FILE);
   EXPECT_EQ(FilesInFolder(), 1u);
