@@ -147,7 +147,8 @@ TEngineCommand CommandOfLine(std::string_view line) {
   if (word == "force") return TEngineCommand::Force;
   if (word == "new") return TEngineCommand::New;
   if (word == "usermove" || ShapedLikeMove(word)) return TEngineCommand::Move;
-  for (std::string_view setUp : {"undo", "remove", "setboard", "edit", "white", "black", "playother"})
+  for (std::string_view setUp :
+       {"undo", "remove", "setboard", "edit", "white", "black", "playother", "analyze", "result"})
     if (word == setUp) return TEngineCommand::SetsUpGame;
   return TEngineCommand::Other;
 }

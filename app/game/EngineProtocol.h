@@ -77,7 +77,8 @@ enum class TEngineCommand {
   Force,      // "force": plays neither side, takes moves as given
   New,        // "new": a new game from the start, the engine playing dark
   Move,       // a move of the game ("e2e4", "e1g1", "O-O", "usermove e2e4")
-  SetsUpGame  // "undo", "remove", "setboard", "edit", "white", "black", "playother"
+  SetsUpGame  // "undo", "remove", "setboard", "edit", "white", "black", "playother", and
+              // "analyze" (it analyses instead of playing) and "result" (ends its game)
 };
 
 // The command a line sent to the engine gives, by its first word.

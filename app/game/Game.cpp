@@ -58,15 +58,18 @@ TGameEnd TGame::EndFor(TSide side) const {
   return InCheck(FBoard, side) ? TGameEnd::Checkmate : TGameEnd::Stalemate;
 }
 
-void ReportGameEnd(const TGame& game, TSide side, const char* mateText) {
+const char* GameEndText(const TGame& game, TSide side, const char* mateText) {
   switch (game.EndFor(side)) {
     case TGameEnd::Checkmate:
-      Dialogs().ShowMessage(mateText);
-      break;
+      return mateText;
     case TGameEnd::Stalemate:
-      Dialogs().ShowMessage(STALEMATE_TEXT);
-      break;
+      return STALEMATE_TEXT;
     case TGameEnd::None:
       break;
   }
+  return nullptr;
+}
+
+void ReportGameEnd(const TGame& game, TSide side, const char* mateText) {
+  if (const char* text = GameEndText(game, side, mateText)) Dialogs().ShowMessage(text);
 }

@@ -91,6 +91,8 @@ private:
   std::string FEngineResult;
 };
 
-// Tells the user how the game has ended with `side` to move: `mateText` for a
-// checkmate, STALEMATE_TEXT for a stalemate; nothing while it goes on.
+// What the user is told of how the game has ended with `side` to move: `mateText` for
+// a checkmate, STALEMATE_TEXT for a stalemate; null while it goes on.
+const char* GameEndText(const TGame& game, TSide side, const char* mateText);
+// Tells the user GameEndText, if any, at once.
 void ReportGameEnd(const TGame& game, TSide side, const char* mateText);

@@ -34,12 +34,20 @@ std::string EngineEndedText(const std::string& how) {
 // be null.
 bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide engineSide, TEngineBoard* board);
 
+// `text` to the user through `board`, or at once without one.
+void TellUser(TEngineBoard* board, const std::string& text) {
+  if (board)
+    board->TellUser(text);
+  else
+    Dialogs().ShowMessage(text);
+}
+
 // Names the engine's `line` that the board could not follow, on the status line and to
 // the user.
 void ReportEngineLine(const std::string& line, TEngineBoard* board) {
   const std::string report = std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": " + line;
   if (board) board->ShowEngineStatus(report);
-  Dialogs().ShowMessage(report);
+  TellUser(board, report);
 }
 
 }  // namespace
@@ -94,6 +102,10 @@ std::unique_ptr<tloadengine> tloadengine::Start(const std::string& path, const s
   return engine;
 }
 
+void TEngineBoard::TellUser(const std::string& text) { Dialogs().ShowMessage(text); }
+
+void tloadengine::TellUser(const std::string& text) { ::TellUser(FBoard, text); }
+
 tloadengine::tloadengine(TGame& game, TEngineBoard* board, bool enginePlaysLight, TDispatcher dispatch,
                          TScheduler schedule, const TEngineDelays& delays)
     : FGame(game),
@@ -113,29 +125,28 @@ void tloadengine::StartReader() {
   tloadengine* self = this;
   FReader = std::make_unique<tsreadengine>(
       FProcess, FDispatch, [self](const TEngineChunk& chunk) { self->HandleChunk(chunk); }, FAlive);
-  Later(FDelays.HandshakeWait, [this] { SendStartupCommand(0, false); });
+  Later(FDelays.HandshakeWait, [this] { SendStartupCommand(0); });
 }
 
-void tloadengine::SendStartupCommand(std::size_t index, bool stalled) {
+void tloadengine::SendStartupCommand(std::size_t index) {
   // An engine that was quit, has ended (the user was told) or failed a write is never
   // ready: the rest of the opening would only say so after the report.
   if (!IsConnected()) return;
   // An engine that plays light is told so once it has said whether it takes "white".
   if (index == OPENING_COMMANDS && FStartupCommands.size() == OPENING_COMMANDS && FEngineSide == TSide::Light) {
-    WhenFeaturesSaid(std::chrono::steady_clock::now(), [this, index, stalled] {
+    WhenFeaturesSaid(std::chrono::steady_clock::now(), [this, index] {
       for (std::string& line : PlayLightCommands()) FStartupCommands.push_back(std::move(line));
-      SendStartupCommand(index, stalled);
+      SendStartupCommand(index);
     });
     return;
   }
   WriteLine(Classify(FStartupCommands[index]));
-  // Each on its own read (see SendCommand), and a pause after: an engine that is still
-  // starting may also stall until its next line comes (WatchSilence).
+  // Each on its own read (see SendCommand), and a pause after.
   const bool sideToTell = FStartupCommands.size() == OPENING_COMMANDS && FEngineSide == TSide::Light;
   if (index + 1 < FStartupCommands.size() || sideToTell) {
     // Read, or an engine that reads nothing: the pause, and the next line all the same.
-    WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout, [this, index, stalled](bool read) {
-      Later(FDelays.LineGap, [this, index, stalled, read] { SendStartupCommand(index + 1, stalled || !read); });
+    WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout, [this, index](bool) {
+      Later(FDelays.LineGap, [this, index] { SendStartupCommand(index + 1); });
     });
     return;
   }
@@ -144,10 +155,7 @@ void tloadengine::SendStartupCommand(std::size_t index, bool stalled) {
   Pump();
   ReportState();
   if (!IsConnected()) return;
-  if (FDelays.SilenceNudge.count() > 0)
-    WatchSilence(std::chrono::steady_clock::now() + FDelays.SilenceNudge, 40, stalled);
-  else
-    Started();
+  WaitForFirstWord(std::chrono::steady_clock::now() + FDelays.FeatureWait);
 }
 
 void tloadengine::Started() {
@@ -179,29 +187,15 @@ void tloadengine::WhenFeaturesSaid(std::chrono::steady_clock::time_point since, 
   then();
 }
 
-void tloadengine::WatchSilence(std::chrono::steady_clock::time_point nudgeAt, int nudgesLeft, bool stalled) {
-  // Often enough that an engine which answers at once ends the watch at once.
+void tloadengine::WaitForFirstWord(std::chrono::steady_clock::time_point deadline) {
+  // Often enough that an engine which answers at once has started at once.
   constexpr std::chrono::milliseconds POLL{20};
   if (!IsConnected()) return;
-  if (FReader->HasHeard() || nudgesLeft == 0) {
+  if (FReader->HasHeard() || std::chrono::steady_clock::now() >= deadline) {
     Started();
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
-  if (now >= nudgeAt) {
-    // An engine that left an opening line unread for a whole WriteTimeout and has not
-    // read the rest either is not one stalled until its next line: it reads nothing,
-    // and a reminder would only wait with the others.
-    if (stalled && FProcess.UnreadInput() > 0) {
-      Started();
-      return;
-    }
-    // Harmless to every engine: it has had "post" in its opening already.
-    WriteLine(Classify("post"));
-    nudgeAt = now + FDelays.SilenceNudge;
-    --nudgesLeft;
-  }
-  Later(POLL, [this, nudgeAt, nudgesLeft, stalled] { WatchSilence(nudgeAt, nudgesLeft, stalled); });
+  Later(POLL, [this, deadline] { WaitForFirstWord(deadline); });
 }
 
 void tloadengine::WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> then) {
@@ -310,14 +304,31 @@ bool tloadengine::LeaveGame(const std::vector<std::string>& lines) {
     FQueue.push_back(std::move(line));
   }
   if (ping) {
-    FQueue.push_back({"ping " + std::to_string(++FPing), true, false, false});
+    FQueue.push_back({"ping " + std::to_string(++FPing), true, false, false, true});
     FPlay = TEnginePlay::AwaitingPong;
+    FPingSentAt.reset();
   }
   const std::weak_ptr<int> alive = FAlive;
   Pump();
   if (!alive.lock()) return false;
   ReportState();
   return IsConnected();
+}
+
+bool tloadengine::GiveUpIfNotAnswering() {
+  if (!IsConnected() || FPlay != TEnginePlay::AwaitingPong || !FPingSentAt || FReader->LastPong() >= FPing)
+    return false;
+  const auto silentSince = std::max(*FPingSentAt, FReader->LastHeard());
+  if (std::chrono::steady_clock::now() < silentSince + FDelays.PongWait) return false;
+  // The game cannot go on with it: it is given up as an engine that has ended, and the
+  // board unloads it.
+  FLife = TEngineLife::Gone;
+  FPlay = TEnginePlay::Idle;
+  FQueue.clear();
+  ReportState();
+  if (FBoard) FBoard->ShowEngineStatus(ENGINE_NOT_ANSWERING_TEXT);
+  TellUser(ENGINE_NOT_ANSWERING_TEXT);
+  return true;
 }
 
 void tloadengine::OwedMoveWaitOver() {
@@ -353,7 +364,7 @@ void tloadengine::Pump() {
         FQueue.pop_front();
         if (WriteLine(line) == 0) {
           // Last: the message box may free this object.
-          ReportEngineWriteError(*this);
+          ReportWriteError();
           return;
         }
         Pump();
@@ -363,7 +374,7 @@ void tloadengine::Pump() {
     const TQueuedLine line = std::move(FQueue.front());
     FQueue.pop_front();
     if (WriteLine(line) == 0) {
-      ReportEngineWriteError(*this);
+      ReportWriteError();
       return;
     }
   }
@@ -374,6 +385,7 @@ std::size_t tloadengine::WriteLine(const TQueuedLine& line) {
   std::string bytes = line.Text + '\n';
   if (!FProcess.WriteInput(bytes, FDelays.WriteTimeout)) return 0;
   if (line.StartsSearch && FPlay == TEnginePlay::Idle) FPlay = TEnginePlay::Searching;
+  if (line.Ping) FPingSentAt = std::chrono::steady_clock::now();
   if (FBoard) FBoard->AppendSentCommand(line.Text);
   ReportState();
   return bytes.size();
@@ -490,7 +502,7 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
     }
     if (!endedText.empty()) ReportEngineEnded(endedText, board);
   } catch (const std::exception& error) {
-    Dialogs().ShowMessage(error.what());
+    ::TellUser(board, error.what());
   }
 }
 
@@ -527,7 +539,7 @@ void tloadengine::BringBackToBoard() {
   // from there when it is to move.
   if (!LeaveGame(FGame.EngineCommands(EditsPositions()))) return;
   if (FGame.SideToMove() != FEngineSide) return;
-  if (SendCommand("go") == TSendResult::Failed) ReportEngineWriteError(*this);
+  if (SendCommand("go") == TSendResult::Failed) ReportWriteError();
 }
 
 TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide) {
@@ -552,8 +564,8 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
       game.Apply(move, engineSide, &effects);
       if (board) board->StartEngineMoveAnimation(move, effects);
       // The user's side is to move now.
-      ReportGameEnd(game, OtherSide(engineSide), USER_MATED_TEXT);
-      if (line.Mates) Dialogs().ShowMessage(ENGINE_MATES_TEXT);
+      if (const char* end = GameEndText(game, OtherSide(engineSide), USER_MATED_TEXT)) TellUser(board, end);
+      if (line.Mates) TellUser(board, ENGINE_MATES_TEXT);
       return false;
     }
     case TLineVerdict::RefusedMove:
@@ -563,7 +575,7 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
       return false;
     case TLineVerdict::Result:
       if (!line.Result.empty()) game.TakeEngineResult(line.Result);
-      if (line.Mates) Dialogs().ShowMessage(ENGINE_MATES_TEXT);
+      if (line.Mates) TellUser(board, ENGINE_MATES_TEXT);
       return false;
     case TLineVerdict::Refusal:
       // Its refusal of the user's move takes that move back; one of another line, such
@@ -587,10 +599,12 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
 
 void ReportEngineEnded(const std::string& text, TEngineBoard* board) {
   if (board) board->ShowEngineStatus(text);
-  Dialogs().ShowMessage(text);
+  TellUser(board, text);
 }
 
-void ReportEngineWriteError(tloadengine& engine) {
-  engine.Disconnect();
-  Dialogs().ShowMessage(ENGINE_WRITE_ERROR_TEXT);
+void tloadengine::ReportWriteError() {
+  const std::string reason = FProcess.ErrorText();
+  Disconnect();
+  if (FBoard) FBoard->ShowEngineStatus(ENGINE_WRITE_FAILED_TEXT + reason);
+  TellUser(ENGINE_WRITE_ERROR_TEXT);
 }

@@ -29,18 +29,21 @@ struct TEngineDelays {
   std::chrono::milliseconds QuitWait{1000};       // after "quit", before terminating
   std::chrono::milliseconds TerminateWait{500};   // after terminating, before killing
   std::chrono::milliseconds WriteTimeout{5000};   // for an engine that stops reading
-  // An engine that has said nothing this long after its opening is sent "post" again,
-  // and again after each such wait while it stays silent (0: never). See WatchSilence.
-  std::chrono::milliseconds SilenceNudge{500};
-  // How long an engine that is to play light may take to say all its features
-  // ("done=1") after "protover 2", before it is told its side; one that said "done=0"
-  // asks for more time and gets FeatureWaitLong.
+  // How long an engine may take to say all its features ("done=1") after "protover 2":
+  // one that is to play light is told its side then, and one that has said nothing at
+  // all by the end of its opening's wait is taken as an engine of the protocol's first
+  // version, which speaks only when it moves, and has started. One that said "done=0"
+  // asks for more time and gets FeatureWaitLong before it is told its side.
   std::chrono::milliseconds FeatureWait{2000};
   std::chrono::milliseconds FeatureWaitLong{10000};
   // How long the lines that leave a game wait for the move that an engine without ping
   // owes from the search it was on (LeaveGame); an engine that drops its search instead
   // prints none.
   std::chrono::milliseconds OwedMoveWait{30000};
+  // How long an engine that owes a "pong" may stay silent, from the "ping" or from its
+  // last output, before it counts as not answering and is given up as gone
+  // (GiveUpIfNotAnswering).
+  std::chrono::milliseconds PongWait{5000};
 };
 
 // The message of a failed write to the engine.
@@ -49,6 +52,10 @@ inline constexpr char ENGINE_WRITE_ERROR_TEXT[] = "error 2";
 inline constexpr char ENGINE_ENDED_TEXT[] = "The engine has ended: ";
 // The message of an engine that closed its output but went on running.
 inline constexpr char ENGINE_STOPPED_TEXT[] = "The engine closed its output and was stopped";
+// The status line after a failed write, before the reason ("Broken pipe").
+inline constexpr char ENGINE_WRITE_FAILED_TEXT[] = "The engine cannot be written to: ";
+// The message of an engine that does not answer a "ping" in time.
+inline constexpr char ENGINE_NOT_ANSWERING_TEXT[] = "The engine does not answer; it is given up";
 
 // What the board window offers the engine front end; called on the main thread only.
 class TEngineBoard {
@@ -83,6 +90,11 @@ public:
   // The engine's life or whether it searches (tloadengine::Life, IsSearching) has
   // changed: what the board shows of them is out of date.
   virtual void EngineStateChanged() {}
+  // Tells the user `text` in a message box. Called while an engine's line is handled:
+  // the box must not open before that is done, where its event loop would handle the
+  // next line in the middle of this one. The default shows it at once, for a board that
+  // runs no event loop.
+  virtual void TellUser(const std::string& text);
 };
 
 // The messages the reader shows.
@@ -189,6 +201,14 @@ public:
   bool LeaveGame(const std::vector<std::string>& lines);
   // True when the engine's features say "ping=1".
   bool TakesPing() const;
+  // A write failed: the engine counts as gone, the status line says so at once, and the
+  // user is told ENGINE_WRITE_ERROR_TEXT.
+  void ReportWriteError();
+  // An engine that owes the pong of its last "ping" and has said nothing for PongWait,
+  // since the ping or its last output, is hung or deaf to "ping": it is given up as gone
+  // and the user is told ENGINE_NOT_ANSWERING_TEXT. True when it was given up now. The
+  // board asks every second; a pong already read but not yet handled counts as come.
+  bool GiveUpIfNotAnswering();
 
   TEngineLife Life() const { return FLife; }
   TEnginePlay Play() const { return FPlay; }
@@ -238,6 +258,7 @@ private:
     bool LeavesGame = false;    // passes the gate while a pong is awaited
     bool StartsSearch = false;  // "go", or a move outside force mode
     bool OfTheGame = false;     // a move, "go" or a set-up: dropped when the game is left
+    bool Ping = false;          // the "ping N" whose pong ends the wait (FPing)
   };
   // How many engine moves the board may refuse in a row, each followed by the board's
   // position given anew, before the game is ended.
@@ -250,8 +271,7 @@ private:
   void Later(std::chrono::milliseconds delay, std::function<void()> work);
   void StartReader();
   // Sends the opening command `index` and schedules the next, or ends the opening.
-  // `stalled`: an opening line was left unread until its wait ran out.
-  void SendStartupCommand(std::size_t index, bool stalled);
+  void SendStartupCommand(std::size_t index);
   // Runs `then` once the engine has said all its features, or at the deadline that its
   // features so far give, counted from `since`, unless the engine is gone by then.
   void WhenFeaturesSaid(std::chrono::steady_clock::time_point since, std::function<void()> then);
@@ -261,15 +281,12 @@ private:
   // Runs `then(read)` once the engine has read all it was sent (true), or at `deadline`
   // (false: an engine that reads nothing), unless the engine is gone by then.
   void WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> then);
-  // While the engine has said nothing, "post" goes again at `nudgeAt` and after each
-  // SilenceNudge, at most `nudgesLeft` times; none goes to an engine that reads nothing.
-  // Every engine prints something once it has had its opening commands, but one that
-  // runs threads can stall at its start until more input arrives: gnuchess's input
-  // thread can hold its input stream, waiting for a line, while the engine thread waits
-  // for that stream; the next line frees it, though not always the first one. The
-  // engine runs on one processor until it has started, where the first lines nearly
-  // always free it (TChildProcess::ReleaseCpus says why).
-  void WatchSilence(std::chrono::steady_clock::time_point nudgeAt, int nudgesLeft, bool stalled);
+  // The engine has started once it has said anything after its opening, or at
+  // `deadline` when it says nothing (an engine of the protocol's first version speaks
+  // only when it moves); nothing is sent to it meanwhile. The engine runs on one
+  // processor until then: gnuchess's threads can otherwise stall its start for good
+  // (TChildProcess::ReleaseCpus says why).
+  void WaitForFirstWord(std::chrono::steady_clock::time_point deadline);
   // `text` as a line to send, and the engine's mode after it.
   TQueuedLine Classify(std::string_view text);
   // Whether the queue's first line may go now.
@@ -289,6 +306,8 @@ private:
   TLineVerdict Judge(const TEngineLine& line, bool restOfGameLeft) const;
   // The wait for an owed move has run out, unless another began since.
   void OwedMoveWaitOver();
+  // `text` to the user, through the board when there is one.
+  void TellUser(const std::string& text);
   // Tells the board when the engine's life or its search has changed since it was last
   // told. Called at the end of everything that may change them.
   void ReportState();
@@ -315,6 +334,8 @@ private:
   TEnginePlay FPlay = TEnginePlay::Idle;
   // The last "ping N" sent: while FPlay is AwaitingPong, its pong is awaited.
   long long FPing = 0;
+  // When that ping was written; not yet while it waits in the queue.
+  std::optional<std::chrono::steady_clock::time_point> FPingSentAt;
   // When the wait for an owed move ends: an engine that dropped its search prints none.
   std::chrono::steady_clock::time_point FOwedMoveDeadline;
   // The engine's mode as the lines queued leave it.
@@ -333,8 +354,8 @@ private:
   std::function<void()> FOnQuitDone;
 };
 
-// A failed write: the engine counts as gone, and the user sees "error 2".
-void ReportEngineWriteError(tloadengine& engine);
+// A failed write: tloadengine::ReportWriteError.
+inline void ReportEngineWriteError(tloadengine& engine) { engine.ReportWriteError(); }
 
 // The verdict on `line` for an engine playing `engineSide` on `game`, with no game left
 // behind: a move is judged by TGame::ReadEngineMove.

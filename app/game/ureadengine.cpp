@@ -137,10 +137,16 @@ bool tsreadengine::Gather(const TEngineChunk& found) {
   std::unique_lock<std::mutex> lock(FMutex);
   FLog.Add(found.Text);
   FFound.insert(FFound.end(), found.Found.begin(), found.Found.end());
-  for (const TEngineLine& line : found.Found) FFeatures.Merge(line.Features);
+  for (const TEngineLine& line : found.Found) {
+    FFeatures.Merge(line.Features);
+    if (line.Pong) FLastPong = *line.Pong;
+  }
   FWaitingBytes += found.Text.size();
   FEnded = FEnded || found.Ended;
-  if (!found.Text.empty() || found.Ended) FHeard = true;
+  if (!found.Text.empty() || found.Ended) {
+    FHeard = true;
+    FLastHeard = std::chrono::steady_clock::now().time_since_epoch().count();
+  }
   if (!FPosted) {
     FPosted = true;
     lock.unlock();

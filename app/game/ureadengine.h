@@ -6,6 +6,7 @@
 // touched by the main thread.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -103,6 +104,13 @@ public:
   // True once the engine has written anything, or its output has ended; before the
   // main thread has been handed it.
   bool HasHeard() const { return FHeard; }
+  // When the engine last wrote anything, as the reader read it (before the main thread
+  // has been handed it); the reader's start before that.
+  std::chrono::steady_clock::time_point LastHeard() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(FLastHeard.load()));
+  }
+  // The number of the last "pong N" read, as soon as it is read; -1 before the first.
+  long long LastPong() const { return FLastPong; }
   // What the engine's feature lines have said so far, as soon as they are read: the
   // opening commands wait for them before the main thread has been handed them.
   TEngineFeatures Features() const;
@@ -136,5 +144,7 @@ private:
   bool FPosted = false;
   bool FStopping = false;
   std::atomic<bool> FHeard = false;
+  std::atomic<std::chrono::steady_clock::rep> FLastHeard{std::chrono::steady_clock::now().time_since_epoch().count()};
+  std::atomic<long long> FLastPong = -1;
   std::thread FThread;  // last: it starts once everything above is set
 };

@@ -74,6 +74,8 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   layout->addWidget(StatusBar);
 
   EngineWatchTimer = NamedTimer(this, "checkloadengine", 1000);
+  HeldEngineLinesTimer = NamedTimer(this, "HeldEngineLinesTimer", 20);
+  connect(HeldEngineLinesTimer, &QTimer::timeout, this, Guarded([this] { RunHeldEngineWork(); }));
   connect(EngineWatchTimer, &QTimer::timeout, this, Guarded([this] { WatchEngine(); }));
   FirstPiecesTimer = NamedTimer(this, "fillpiecestimer", 1);
   connect(FirstPiecesTimer, &QTimer::timeout, this, Guarded([this] { PlaceFirstPieces(); }));

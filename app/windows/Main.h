@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -209,6 +210,8 @@ public:
   bool IsEngineLoaded() const { return EngineObj != nullptr; }
   // Engines that were quit and have not ended yet.
   std::size_t QuittingEngines() const { return FQuitting.size(); }
+  // The engine's lines handed over by its reader that wait for a message box to close.
+  std::size_t EngineLinesWaiting() const { return FHeldEngineWork.size(); }
   // The line to a loaded engine as it is; false without one or when the write failed.
   bool SendToEngine(const std::string& text);
 
@@ -294,7 +297,9 @@ private:
   void ListEngines();
   void ChooseEngineFolder(const std::string& folder);
   void AddEngine();
-  // Every second while an engine is loaded: an engine whose output ended is unloaded.
+  // Every second while an engine is loaded: an engine whose output ended, that cannot be
+  // written to or that does not answer its ping (tloadengine::GiveUpIfNotAnswering) is
+  // unloaded.
   void WatchEngine();
   // Sends "quit" and lets the engine end without waiting for it here.
   void QuitEngine();
@@ -304,6 +309,17 @@ private:
   bool TakeBackUserMove(const std::string& refusal) override;
   void EngineMoveArrived() override;
   void EngineStateChanged() override { ShowStatus(); }
+  // The engine's messages wait until the line being handled is done (RunEngineWork), or
+  // until the caller returns to the event loop, and are shown one after the other.
+  void TellUser(const std::string& text) override;
+  void ShowToldMessages();
+  // Runs the engine's handed-over lines, `work`, on the main thread; while a message box
+  // is open or waits to open they wait, in order, and run once it has closed, so that a
+  // box never opens in the middle of one line's handling with the next handled inside it.
+  void RunEngineWork(std::function<void()> work);
+  // The held lines, as far as no box is open.
+  void RunHeldEngineWork();
+  bool MessageBoxOpen() const;
   // What the status line says, from the window's state, first what comes first: the
   // engine page's prompt; the game's end ("Checkmate: light wins", the stalemate, or the
   // engine's result when the rules have not ended the game); why a press was refused
@@ -339,7 +355,7 @@ private:
   QWidget* EnginesPage;      // "Winboard Engines"
   TGLSceneViewer* BoardView;  // the 3D view of SceneTree
   QStatusBar* StatusBar;
-  // Unloads an engine whose output has ended.
+  // Unloads an engine whose output has ended, or that is given up (WatchEngine).
   QTimer* EngineWatchTimer;
   // Puts the first pieces on their squares one tick after the window was made, or at
   // the view's first paint if that comes first; null once it has.
@@ -463,6 +479,15 @@ private:
   bool SendEngineLines(const std::vector<std::string>& lines);
 
   std::vector<std::unique_ptr<tloadengine>> FQuitting;
+  // Messages of the engine's waiting to be shown, and whether they are being shown.
+  std::deque<std::string> FToldMessages;
+  bool FShowingTold = false;
+  // An engine's line is being handled: its messages wait until it is done.
+  bool FInEngineWork = false;
+  std::deque<std::function<void()>> FHeldEngineWork;
+  // Looks every few milliseconds whether a box that holds the engine's lines, one not of
+  // the engine's own, has closed.
+  QTimer* HeldEngineLinesTimer;
   // The last line of the received memo has not ended: the engine's next output goes
   // on with it.
   bool FReceivedLineOpen = false;

@@ -268,7 +268,8 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
 
   bool enginePlaysLight = Owner && Owner->UserSide() == TSide::Dark;
   TDispatcher dispatch = [this](std::function<void()> work) {
-    QMetaObject::invokeMethod(this, [work = std::move(work)] { RunGuarded(work); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, work = std::move(work)]() mutable { RunEngineWork(std::move(work)); }, Qt::QueuedConnection);
   };
   TScheduler schedule = [this](std::chrono::milliseconds delay, std::function<void()> work) {
     // Precise: a coarse timer may fire a long wait up to 5 % early.
@@ -373,9 +374,12 @@ void TFormOpengl::UnloadEngine() {
 }
 
 void TFormOpengl::WatchEngine() {
-  // The reader saw the engine's output end, or a write to it failed: the page shows
-  // that no engine is loaded, as after Unload, so that nothing waits for the engine.
-  if (!EngineObj || EngineObj->IsConnected()) return;
+  if (!EngineObj) return;
+  EngineObj->GiveUpIfNotAnswering();
+  // The reader saw the engine's output end, a write to it failed, or it did not answer:
+  // the page shows that no engine is loaded, as after Unload, so that nothing waits for
+  // the engine.
+  if (EngineObj->IsConnected()) return;
   UnloadEngine();
 }
 

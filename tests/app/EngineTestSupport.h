@@ -16,8 +16,8 @@
 #include "app/game/ureadengine.h"
 #include "app/game/utility.h"
 
-// No waits before the opening commands: the fake engine is ready at once, no wait for
-// features it does not say, and no "post" for its silence. The waits for its end and
+// No waits before the opening commands: the fake engine is ready at once, and no wait
+// for features it does not say nor for its first word. The waits for its end and
 // for its reads are ended by what they wait for, so they can be far beyond what a busy
 // machine needs.
 inline TEngineDelays FastEngineDelays() {
@@ -26,7 +26,6 @@ inline TEngineDelays FastEngineDelays() {
   delays.StartWait = 0ms;
   delays.HandshakeWait = 0ms;
   delays.LineGap = 0ms;
-  delays.SilenceNudge = 0ms;
   delays.FeatureWait = 0ms;
   delays.QuitWait = 60s;
   delays.TerminateWait = 60s;

@@ -14,6 +14,7 @@
 //   await PATH     waits until a file PATH exists, without reading
 //   ignoreterm     ignores the terminate signal from now on
 //   hang           sleeps for good without reading
+//   closeinput     closes its input: our writes to it fail from now on
 //   exit CODE      ends at once
 //   crash          ends by a segmentation fault (without a core file)
 // At the end of the script it reads until "quit" or the end of its input.
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
       std::signal(SIGTERM, SIG_IGN);
     } else if (verb == "hang") {
       for (;;) ::pause();
+    } else if (verb == "closeinput") {
+      ::close(0);
     } else if (verb == "exit") {
       return std::stoi(rest);
     } else if (verb == "crash") {

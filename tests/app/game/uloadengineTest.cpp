@@ -272,29 +272,35 @@ TEST_F(FakeEngine, OpeningLinesWaitUntilTheEngineHasReadTheLastOne) {
       << reads;
 }
 
-// An engine that stalls at its start until more input arrives is sent "post" while it
-// says nothing after its opening; one that never speaks gets a bounded number.
-TEST_F(FakeEngine, AnEngineSilentAfterItsOpeningIsSentPostUntilItSpeaks) {
-  TEngineDelays delays = FastEngineDelays();
-  delays.SilenceNudge = 1ms;
-  Start("expect hard\nexpect post\nexpect post\nsay feature done=1\n", false, "", delays);
-  ASSERT_TRUE(Queue.RunUntil([this] { return Board.Received == "feature done=1\n"; }));
-  const auto posts = std::count(Board.Sent.begin(), Board.Sent.end(), "post");
-  EXPECT_GE(posts, 3);
-  EXPECT_LE(posts, 41);
-  Engine.reset();
-  Board.Sent.clear();
-  Start("", false, "", delays);
-  EXPECT_EQ(std::count(Board.Sent.begin(), Board.Sent.end(), "post"), 41);
-}
-
-// One that reads nothing is not reminded: its start ends with the opening's waits.
-TEST_F(FakeEngine, AnEngineThatReadsNothingIsNotSentPost) {
-  TEngineDelays delays = ShortEndDelays();
-  delays.SilenceNudge = 1ms;
-  Start("hang\n", false, "", delays);
-  EXPECT_TRUE(Engine->HasStarted());
-  EXPECT_EQ(Board.Sent, (std::vector<std::string>{"xboard", "new", "random", "post", "hard", "protover 2"}));
+// An engine that says nothing after its opening, as one of the protocol's first version
+// does until it moves, has started once the wait for its features is over, and is sent
+// nothing it was not asked for; one that speaks has started as soon as it has. So has
+// one that reads nothing, once the opening's waits are over.
+TEST_F(FakeEngine, AnEngineSilentAfterItsOpeningHasStartedAfterTheFeatureWait) {
+  const std::vector<std::string> opening = {"xboard", "new", "random", "post", "hard", "protover 2"};
+  struct TCase {
+    const char* Script;
+    std::chrono::milliseconds FeatureWait;
+  };
+  const TCase cases[] = {{"expect e2e4\nsay move e7e5\n", 300ms},
+                         {"expect protover 2\nsay feature done=1\nexpect e2e4\nsay move e7e5\n", 600s},
+                         {"hang\n", 300ms}};
+  for (const TCase& c : cases) {
+    TEngineDelays delays = ShortEndDelays();
+    delays.FeatureWait = c.FeatureWait;
+    Board = TRecordingBoard();
+    Start(c.Script, false, "", delays);
+    EXPECT_TRUE(Engine->HasStarted()) << c.Script;
+    Queue.RunUntil([] { return false; }, 100ms);
+    EXPECT_EQ(Board.Sent, opening) << c.Script;
+    if (std::string(c.Script) == "hang\n") continue;
+    // It plays.
+    ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+    ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+    Engine->SendCommand("e2e4");
+    ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); })) << c.Script;
+    Engine.reset();
+  }
 }
 
 TEST_F(FakeEngine, LinesOfAnyLengthAreWrittenWhole) {
@@ -685,13 +691,65 @@ TEST_F(FakeEngine, ARefusedEngineMoveBringsTheEngineBackToTheBoard) {
 }
 
 // The line waits for the engine to read the opening, then is written all the same, and
-// the write fails in time: reported, and the engine counted as gone.
-TEST_F(FakeEngine, EngineThatReadsNothingMakesTheWriteFailInTime) {
-  Start("hang\n", false, "", ShortEndDelays());
-  Engine->SendCommand(std::string(4 << 20, 'x'));
-  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_WRITE_ERROR_TEXT});
-  EXPECT_FALSE(Engine->IsConnected());
-  EXPECT_EQ(Engine->SendCommand("e2e4"), TSendResult::Failed);
+// the write fails in time: reported, the status line says so at once, and the engine is
+// counted as gone, searching for nothing. So does a write to an engine that closed its
+// input, at once.
+TEST_F(FakeEngine, AFailedWriteIsReportedAtOnceAndTheEngineCountsAsGone) {
+  struct TCase {
+    const char* Script;
+    std::string Line;
+  };
+  const TCase cases[] = {{"hang\n", std::string(4 << 20, 'x')},
+                         {"expect protover 2\ncloseinput\nsay closed\nhang\n", "e2e4"}};
+  for (const TCase& c : cases) {
+    Recorded.Messages.clear();
+    Board = TRecordingBoard();
+    Start(c.Script, false, "", ShortEndDelays());
+    if (c.Line == "e2e4") {
+      ASSERT_TRUE(Queue.RunUntil([this] { return Board.Received == "closed\n"; }));
+      ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+      ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+    }
+    // As the board does when the write fails at once; a queued line's failure is
+    // reported where it is written.
+    if (Engine->SendCommand(c.Line) == TSendResult::Failed) ReportEngineWriteError(*Engine);
+    ASSERT_TRUE(Queue.RunUntil([this] { return !Recorded.Messages.empty(); })) << c.Script;
+    EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_WRITE_ERROR_TEXT}) << c.Script;
+    ASSERT_EQ(Board.Status.size(), 1u) << c.Script;
+    EXPECT_TRUE(Board.Status[0].starts_with(ENGINE_WRITE_FAILED_TEXT)) << Board.Status[0];
+    EXPECT_GT(Board.Status[0].size(), std::string(ENGINE_WRITE_FAILED_TEXT).size()) << "no reason given";
+    EXPECT_FALSE(Engine->IsConnected()) << c.Script;
+    EXPECT_FALSE(Engine->IsSearching()) << c.Script;
+    EXPECT_EQ(Engine->SendCommand("e2e4"), TSendResult::Failed) << c.Script;
+    Engine.reset();
+  }
+}
+
+// An engine with ping that never answers the ping after a game was left (hung, or deaf
+// to "ping") is given up once it has said nothing for the pong's wait: the user is told,
+// and nothing waits for it any more. One that answers in time plays on.
+TEST_F(FakeEngine, AnEngineThatNeverAnswersItsPingIsGivenUp) {
+  TEngineDelays delays = FastEngineDelays();
+  delays.PongWait = 200ms;
+  StartByHand("expect protover 2\nsay feature ping=1 done=1\nexpect ping 1\nsay pong 1\nexpect ping 2\n", delays);
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->TakesPing(); }));
+  ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->Play() == TEnginePlay::Idle; }));
+  EXPECT_FALSE(Engine->GiveUpIfNotAnswering());
+  EXPECT_TRUE(Engine->IsConnected());
+  ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+  EXPECT_EQ(Engine->Play(), TEnginePlay::AwaitingPong);
+  // The user's move waits behind the pong, until the engine is given up.
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  EXPECT_EQ(Engine->SendCommand("e2e4"), TSendResult::Queued);
+  EXPECT_TRUE(Engine->IsSearching());
+  // The board asks now and then.
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->GiveUpIfNotAnswering() || Engine->Life() == TEngineLife::Gone; }));
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_NOT_ANSWERING_TEXT});
+  EXPECT_EQ(Board.Status, std::vector<std::string>{ENGINE_NOT_ANSWERING_TEXT});
+  EXPECT_EQ(Engine->Life(), TEngineLife::Gone);
+  EXPECT_FALSE(Engine->IsSearching());
+  EXPECT_EQ(Board.Sent.back(), "ping 2");
 }
 
 TEST_F(FakeEngine, UnloadStopsAnEngineThatIgnoresQuitAndTerminate) {
@@ -913,6 +971,7 @@ TEST_F(FakeEngine, ARefusalOfTheGameLeftIsItsOwedAnswerAndStaysThere) {
               delays);
   ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
   Engine->SendCommand("e2e4");
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "e2e4" && Steps.empty(); }));
   ASSERT_TRUE(Engine->IsSearching());
   ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
   ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));

@@ -134,16 +134,16 @@ protected:
 
   // The folder of the stand-in engine's script and log.
   static fs::path EngineFolder() { return fs::temp_directory_path() / ("brvboard." + std::to_string(::getpid())); }
-  // Loads the stand-in engine on a script (one command a line); `silenceNudge` 0: no
-  // "post" reminders, the scripts say what they are to say.
-  void LoadEngine(const std::string& script, std::chrono::milliseconds silenceNudge = 0ms) {
+  // Loads the stand-in engine on a script (one command a line); `featureWait` 0: it has
+  // started once its opening is sent, the scripts say what they are to say.
+  void LoadEngine(const std::string& script, std::chrono::milliseconds featureWait = 0ms) {
     Folder = EngineFolder();
     fs::create_directories(Folder);
     WriteBytes(Folder / "script", script);
     // The test's own delays stay, such as a longer wait for an owed move.
     TEngineDelays fast = Board->EngineDelays();
     fast.StartWait = fast.HandshakeWait = fast.LineGap = 0ms;
-    fast.SilenceNudge = silenceNudge;
+    fast.FeatureWait = featureWait;
     Board->EngineDelays() = fast;
     Board->LoadEngine(FAKE_ENGINE_PATH, (Folder / "script").string() + " " + (Folder / "log").string());
   }
@@ -286,8 +286,8 @@ TEST_F(BoardWindow, StartShowsEveryPieceOnItsSquare) {
 // locked and says so, until the engine speaks.
 TEST_F(BoardWindow, WhileTheEngineStartsTheBoardSaysSoAndStaysLocked) {
   const fs::path speak = EngineFolder() / "speak";
-  // Reminded each second, forty times at most: far beyond the test.
-  LoadEngine("expect protover 2\nawait " + speak.string() + "\nsay feature done=1\nexpect e2e4\n", 1000ms);
+  // Its silence would end its start only far beyond the test.
+  LoadEngine("expect protover 2\nawait " + speak.string() + "\nsay feature done=1\nexpect e2e4\n", 600s);
   EXPECT_EQ(Form->StatusText(), ENGINE_STARTING_TEXT);
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->IsReady(); }));
   EXPECT_FALSE(Board->Engine()->HasStarted());
@@ -913,6 +913,83 @@ TEST_F(BoardWindow, ARefusalFromTheGameLeftNeverLandsInTheNewOne) {
   EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
   ExpectBoardIsThePosition();
+}
+
+// The engine's lines that bring a message box while more of its lines follow: the box
+// opens once the line that brought it has been handled, and the next line waits until
+// the box is closed instead of being handled inside it. Here the engine mates the user
+// ("mate3") and, in a later read, says so ("Mate4").
+TEST_F(BoardWindow, AnEnginesNextLineWaitsUntilItsMessageBoxIsClosed) {
+  StartEngine("expect g2g4\nsay move d8h4\npause 100\nsay 0-1 {Black mates}\n");
+  SetPosition("rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2");
+  std::vector<std::size_t> waitingWhileShown;
+  TMessageBoxes boxes(Recorded, [&] {
+    // The first box stays open until the engine's next line has come and waits.
+    if (boxes.Shown.size() == 1) {
+      EXPECT_TRUE(WaitFor([this] { return Board->EngineLinesWaiting() > 0; }));
+      EXPECT_FALSE(Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("0-1")));
+    }
+    waitingWhileShown.push_back(Board->EngineLinesWaiting());
+  });
+  Drag(Sq("g2"), Sq("g4"));
+  ASSERT_TRUE(WaitFor([&] { return boxes.Shown.size() == 2; }));
+  WaitIdle();
+  ASSERT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_EQ(boxes.Shown[0].Text, USER_MATED_TEXT);
+  EXPECT_EQ(boxes.Shown[1].Text, ENGINE_MATES_TEXT);
+  EXPECT_EQ(waitingWhileShown, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(Board->EngineLinesWaiting(), 0u);
+  EXPECT_EQ(Form->StatusText(), "Checkmate: dark wins");
+  ExpectBoardIsThePosition();
+}
+
+// An engine that says nothing after its opening, as one of the protocol's first version
+// does until it is given a move, has started once the wait for its features is over,
+// with the program's own waits: it is sent nothing more, and plays.
+TEST_F(BoardWindow, AnEngineSilentAtItsStartIsPlayableAfterTheFeatureWait) {
+  Folder = EngineFolder();
+  fs::create_directories(Folder);
+  WriteBytes(Folder / "script", "expect e2e4\nsay move e7e5\n");
+  Board->LoadEngine(FAKE_ENGINE_PATH, (Folder / "script").string() + " " + (Folder / "log").string());
+  EXPECT_EQ(Form->StatusText(), ENGINE_STARTING_TEXT);
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
+  EXPECT_EQ(Form->StatusText(), READY_TEXT);
+  EXPECT_EQ(Child<QPlainTextEdit>(Board, "Memoout")->toPlainText().toStdString(),
+            "xboard\nnew\nrandom\npost\nhard\nprotover 2");
+  Drag(Sq("e2"), Sq("e4"));
+  WaitIdle();
+  EXPECT_EQ(At(Sq("e5")).Letter, 'p');
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+}
+
+// An engine with ping that never answers the ping of a New Match: the board does not
+// wait for it for good. Once it has been silent for the pong's wait the user is told,
+// the engine is unloaded, and the board is the user's.
+TEST_F(BoardWindow, AnEngineThatDoesNotAnswerItsPingIsUnloaded) {
+  Board->EngineDelays().PongWait = 300ms;
+  StartEngine("expect protover 2\nsay feature ping=1 done=1\nexpect ping 1\nhang\n");
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->TakesPing(); }));
+  Child<QAction>(Board, "ToolButton12")->trigger();
+  ASSERT_TRUE(WaitFor([this] { return !Board->IsEngineLoaded() && !Recorded.Messages.empty(); }));
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_NOT_ANSWERING_TEXT});
+  EXPECT_EQ(Form->StatusText(), ENGINE_NOT_ANSWERING_TEXT);
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
+  Drag(Sq("e2"), Sq("e4"));
+  EXPECT_EQ(At(Sq("e4")).Letter, 'P');
+}
+
+// A write to the engine that fails: the status line says at once that the engine
+// cannot be written to, the board waits for no answer, and the user is told.
+TEST_F(BoardWindow, AFailedWriteIsShownAtOnceAndNothingWaitsForTheEngine) {
+  StartEngine("expect protover 2\ncloseinput\nsay closed\nhang\n");
+  ASSERT_TRUE(WaitFor([this] { return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("closed")); }));
+  Drag(Sq("e2"), Sq("e4"));
+  EXPECT_TRUE(Form->StatusText().starts_with(ENGINE_WRITE_FAILED_TEXT)) << Form->StatusText();
+  EXPECT_FALSE(EngineBusy());
+  ASSERT_TRUE(WaitFor([this] { return !Recorded.Messages.empty(); }));
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_WRITE_ERROR_TEXT});
+  ASSERT_TRUE(WaitFor([this] { return !Board->IsEngineLoaded(); }));
+  EXPECT_TRUE(Form->StatusText().starts_with(ENGINE_WRITE_FAILED_TEXT)) << Form->StatusText();
 }
 
 // The status line says what the window is doing, each in turn: starting, the hint of

@@ -198,7 +198,6 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
 TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   WriteBytes(Folder / "script", "ignoreterm\nexpect level 0 5 0\nhang\n");
   Board->EngineDelays() = TEngineDelays();
-  Board->EngineDelays().SilenceNudge = 0ms;  // the script is silent on purpose
   Form->PlayDarkItem->trigger();
   int ticks = 0;
   QTimer ticker;
@@ -220,7 +219,11 @@ TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   // The engine says no features: it is told its side once their wait is over.
   EXPECT_GE(ready, 200 + 3000 + 7 * 100 + 2000);
   EXPECT_GT(ticks, 2);
-  // The engine plays light: locked until its first move.
+  // It says nothing: it has started once the wait for its features is over again. It
+  // plays light: locked until its first move.
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineStarting);
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
+  EXPECT_GE(clock.elapsed(), ready + 2000);
   EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   const std::vector<std::string> lines = {"xboard", "new",   "random", "post",       "hard",
                                           "protover 2", "white", "go",    "level 0 5 0"};
@@ -420,19 +423,25 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
 }
 
 // Lines that would change the engine's game behind the board are not sent, with a word
-// why; the others go as typed.
+// why; the others, such as those that set how long it thinks, go as typed.
 TEST_F(EnginePage, TypedLinesThatWouldChangeTheGameAreRefused) {
   WriteBytes(Folder / "script", "");
   LoadListed("prog");
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   for (const char* line : {"undo", "remove", "go", "new", "force", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "edit",
-                           "white", "black", "playother", "e2e4", "O-O", "usermove e2e4"}) {
+                           "white", "black", "playother", "e2e4", "O-O", "usermove e2e4", "analyze",
+                           "result 1-0 {White mates}"}) {
     Recorded.Messages.clear();
     Type(line);
     EXPECT_EQ(Recorded.Messages, std::vector<std::string>{GAME_COMMAND_REFUSED_TEXT + std::string(line)}) << line;
   }
-  Type("hint");
-  ASSERT_TRUE(WaitFor([this] { return Received() == std::string(HANDSHAKE) + "hint\n"; })) << Received();
+  // Those that change only how it thinks go: the engine page is where they are set.
+  std::string allowed;
+  for (const char* line : {"hint", "st 5", "sd 3", "level 40 5 0", "time 3000", "easy", "hard", "?"}) {
+    Type(line);
+    allowed += std::string(line) + "\n";
+  }
+  ASSERT_TRUE(WaitFor([&] { return Received() == std::string(HANDSHAKE) + allowed; })) << Received();
 }
 
 // Unload while the engine thinks: no answer is coming, and nobody plays the side to
