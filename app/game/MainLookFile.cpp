@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/Dialogs.h"
-#include "base/Streams.h"
 #include "base/Strings.h"
 #include "platform/FileNames.h"
 #include "platform/IniFiles.h"
+#include "platform/UserFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -138,11 +138,9 @@ private:
 
 void SaveLookFile(const std::string& path, const TLookState& look, const TLookBoard& board,
                   const std::string& programFolder) {
-  // The ini layer replaces its file at every key: the keys go to a new file beside
-  // the old one, which is renamed over the old one only when all of them are there.
-  // The stream gives the new file its name and takes it away when anything fails.
-  TReplacingFileStream replacing(path);
-  TIniFile ini(replacing.FileName());
+  // The whole text is made first and written once: a key that no line can hold
+  // fails the save before anything is written.
+  TIniFile ini(path, TIniFile::TUse::NewText);
   ini.WriteString("board", "name", LOOK_NAME);
   ini.WriteString("board", "version", LOOK_NAME);
   ini.WriteString("type", "view", board.Classic ? "classic" : "artistic");
@@ -164,7 +162,7 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
     ini.WriteString("black", "textureboard", KeptPicturePath(look.DarkBoardTexture, programFolder));
   else
     ini.WriteInteger("black", "colorboard", look.DarkBoardColour);
-  replacing.Commit();
+  WriteFileAtomically(path, ini.Text());
 }
 
 void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target,

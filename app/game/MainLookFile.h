@@ -72,10 +72,11 @@ public:
   virtual void ApplyBoardTexture(TSide side, const std::string& path) = 0;
 };
 
-// Writes the look file whole: a new file beside `path`, renamed over it when every
-// key is written; pictures inside `programFolder` are kept relative to it. A failure,
-// or an existing file the user may not write, raises an exception naming the file and
-// the reason, and leaves the old file as it was.
+// Writes the look file whole, in one write (WriteFileAtomically: a link's target is
+// replaced); pictures inside `programFolder` are kept relative to it. A failure, or
+// an existing file the user may not write, raises an exception naming the file and
+// the reason (EFileError, or EIniFileException for a value no line can hold), and
+// leaves the old file as it was.
 void SaveLookFile(const std::string& path, const TLookState& look, const TLookBoard& board,
                   const std::string& programFolder);
 
