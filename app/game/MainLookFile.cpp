@@ -52,6 +52,18 @@ std::string PictureFileOfLook(const std::string& text, const std::string& progra
   return file;
 }
 
+// type/mod of a classic look that names no board picture.
+constexpr int BAD_PICTURE = -1;
+
+// type/mod of a classic look: the board picture 1 to 5; 0 when it is missing, or
+// "classic" (saved while no picture was checked); BAD_PICTURE for anything else.
+int BoardPictureOfLook(const TIniFile& ini) {
+  const std::string text = ini.ReadString("type", "mod", ABSENT);
+  if (text == ABSENT || text == NO_PICTURE) return 0;
+  int n = 0;
+  return TryTextToInt(text, n) && n >= 1 && n <= CLASSIC_PICTURES ? n : BAD_PICTURE;
+}
+
 // The values of one look file that could not be used.
 class TLookProblems {
 public:
@@ -118,14 +130,11 @@ public:
   // type/mod of a classic look, the board picture; false when it is missing, or
   // "classic" (saved while no picture was checked), or not a number from 1 to 5.
   bool BoardPicture(int& n) const {
-    if (!Has("type", "mod")) return false;
-    const std::string text = Text("type", "mod");
-    if (text == NO_PICTURE) return false;
-    if (!TryTextToInt(text, n) || n < 1 || n > CLASSIC_PICTURES) {
-      FProblems.Add("type", "mod", "expected the number of a board picture (1 to 5), found \"" + text + "\"");
-      return false;
-    }
-    return true;
+    n = BoardPictureOfLook(FIni);
+    if (n == BAD_PICTURE)
+      FProblems.Add("type", "mod",
+                    "expected the number of a board picture (1 to 5), found \"" + Text("type", "mod") + "\"");
+    return n > 0;
   }
 
 private:
@@ -248,8 +257,9 @@ std::optional<TLookBoard> LookFileBoard(const std::string& path) {
     if (ini.ReadString("board", "name", "-") == "-") return std::nullopt;
     TLookBoard board;
     board.Classic = ini.ReadString("type", "view", "") == "classic";
-    if (board.Classic) board.Picture = ini.ReadInteger("type", "mod", 0);
-    if (board.Picture < 1 || board.Picture > 5) board.Picture = 0;
+    if (board.Classic) board.Picture = BoardPictureOfLook(ini);
+    // LoadLookFile reports the value, and the board shown stays.
+    if (board.Picture == BAD_PICTURE) return std::nullopt;
     return board;
   } catch (const EIniFileException&) {
     // LoadLookFile reports it.

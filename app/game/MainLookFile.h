@@ -91,8 +91,9 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
 void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target, const std::string& programFolder);
 
 // The board a look file asks for: classic when its type/view is "classic", with its
-// type/mod as the picture when that is 1 to 5 (else 0); nothing when the file is
-// missing, unreadable or no look file.
+// type/mod as the picture when that is 1 to 5, 0 when it is missing or "classic";
+// nothing when the file is missing, unreadable or no look file, or when its classic
+// picture is any other value (the window keeps the board it has).
 std::optional<TLookBoard> LookFileBoard(const std::string& path);
 
 // The name a look is saved under: ".bvl" added unless the name ends with it in any

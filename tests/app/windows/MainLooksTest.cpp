@@ -224,6 +224,29 @@ TEST_F(BoardToolBar, AnOpenedLookBringsItsBoardAndTheViewMenuFollows) {
   EXPECT_EQ(Recorded.Messages.size(), 2u);
 }
 
+// A look whose classic picture is none of 1 to 5 keeps the board the window shows,
+// with its View items, and says the value was left out; the rest of the look applies.
+TEST_F(BoardToolBar, ALookWithABadBoardPictureKeepsTheBoardShown) {
+  // Each with a background colour of its own, which applies.
+  for (const auto& [mod, colour] : {std::pair{"9", "9"}, std::pair{"x", "10"}})
+    WriteBytes(Path(std::string("mod ") + mod + ".bvl"), std::string("[board]\r\nname=Brovanel\r\n[type]\r\n") +
+                                                            "view=classic\r\nmod=" + mod + "\r\n[back]\r\ncolor=" +
+                                                            colour + "\r\n");
+  auto leftOut = [this](const char* mod) {
+    return "The look file " + Path(std::string("mod ") + mod + ".bvl") +
+           " holds values that were left out:\n[type] mod: expected the number of a board picture (1 to 5), found \"" +
+           mod + "\"";
+  };
+  OpenLook("mod 9.bvl");
+  EXPECT_EQ(BoardShown(), "artistic 00000, artistic board with its buttons");
+  EXPECT_EQ(Board->Look().BackgroundColour, 9);
+  Form->ClassicPictureItems[1]->trigger();
+  OpenLook("mod x.bvl");
+  EXPECT_EQ(BoardShown(), "classic 01000, classic board");
+  EXPECT_EQ(Board->Look().BackgroundColour, 10);
+  EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{leftOut("9"), leftOut("x")}));
+}
+
 // A look saved over a symbolic link keeps the link and replaces the file it names.
 TEST_F(BoardToolBar, ALookSavedOverALinkReplacesTheFileItNames) {
   fs::create_directory(Folder / "tgt");
