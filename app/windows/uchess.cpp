@@ -62,17 +62,15 @@ bool HasFenExtension(const std::string& path) {
 }  // namespace
 
 bool TForm1::TakePosition(const std::string& where, const std::string& taken) {
-  // Editors that save text as UTF-8 may put a byte order mark first, and a copy from
-  // such a file brings it along.
-  const std::string_view text = WithoutByteOrderMark(taken);
   TBitBoards board;
   TGameRights rights;
-  if (const std::string error = ReadFen(text, board, rights); !error.empty()) {
+  // With the side to move of an old position file, which did not keep it. Editors that
+  // save text as UTF-8 may put a byte order mark first, and a copy from such a file
+  // brings it along: the reader passes it over.
+  if (const std::string error = ReadFenToPlay(taken, board, rights); !error.empty()) {
     Dialogs().ShowMessage(where + " holds no position: " + error);
     return false;
   }
-  // The side to move of an old position file, which did not keep it.
-  rights.SideToMove = PlayRightsOfFen(text, board).SideToMove;
   if (const std::string impossible = ImpossiblePositionText(board, rights.SideToMove); !impossible.empty()) {
     Dialogs().ShowMessage(where + " holds a position that no game can reach: " + impossible);
     return false;

@@ -148,8 +148,8 @@ private:
   void BuildMenus();
   void SetCaption(const std::string& text);
   // Takes FEN text from `where` ("The clipboard") as the game's position; a byte order
-  // mark before it is passed over. A malformed text (ReadFen: the field and what was
-  // found), or a position no game can reach (a king that could be taken next), is
+  // mark before it is passed over. A malformed text (ReadFenToPlay: the field and what
+  // was found), or a position no game can reach (a king that could be taken next), is
   // reported in one message and changes nothing.
   bool TakePosition(const std::string& where, const std::string& taken);
   // A position taken as a whole: shown on the board, given to a loaded engine, and its

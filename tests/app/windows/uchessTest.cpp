@@ -196,6 +196,9 @@ TEST_F(MainWindow, MalformedTextsAreRefusedTheSameFromTheClipboardAndFiles) {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1",
        "castling: expected \"-\" or each of K, Q, k and q at most once, found \"KQkx\""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", "full-move number: expected a number from 1 to 999999, found \"x\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 01", "full-move number: expected a number from 1 to 999999, found \"01\""},
+      {"4k3/8/8/8/44/8/8/4K3 w - - 0 1",
+       "placement: expected one digit for each run of empty squares in rank 4, found two in a row in \"44\""},
   };
   ASSERT_TRUE(Form->Game.LoadFen(std::string(AFTER_E4) + " b KQkq e3 0 1"));
   const TBitBoards board = Form->Game.Board();
