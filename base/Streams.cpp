@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "platform/UserFiles.h"
 
 namespace {
 
@@ -82,13 +83,16 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (FHandle < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(errno));
   } else {
-    FHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (FHandle < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + SystemReason(errno));
+    try {
+      FHandle = OpenRegularFile(fileName);
+    } catch (const EFileError& failure) {
+      throw EFOpenError("Cannot open file \"" + fileName + "\". " + failure.Reason());
+    }
   }
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FOwnsHandle && FHandle >= 0) ::close(FHandle);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
@@ -139,59 +143,36 @@ void TFileStream::SetSize(std::int64_t size) {
     throw EWriteError("Cannot set the size of file \"" + FFileName + "\" to " + std::to_string(size));
 }
 
-void TFileStream::Close() {
-  int handle = FHandle;
-  FHandle = -1;
-  if (handle >= 0 && ::close(handle) != 0)
-    throw EWriteError("Cannot close file \"" + FFileName + "\". " + SystemReason(errno));
-}
-
 // ---------------------------------------------------------------------------
 // TReplacingFileStream
 
-TReplacingFileStream::TTemporaryFile TReplacingFileStream::CreateTemporaryBeside(const std::string& fileName) {
-  // The rename would replace a file that its owner keeps from being written.
-  if (::access(fileName.c_str(), W_OK) != 0 && errno == EACCES)
-    throw EFCreateError("Existing file \"" + fileName + "\" is not writable. " + SystemReason(errno));
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = fileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    int handle = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle >= 0) {
-      // A file that is replaced keeps its permissions.
-      struct stat target;
-      if (::stat(fileName.c_str(), &target) == 0) ::fchmod(handle, target.st_mode & 07777);
-      return {name, handle};
-    }
-    if (errno != EEXIST) throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemReason(errno));
+namespace {
+
+std::unique_ptr<TFileReplacement> ReplacementOf(const std::string& fileName) {
+  try {
+    return std::make_unique<TFileReplacement>(fileName);
+  } catch (const EFileError& failure) {
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + failure.Reason());
   }
-  throw EFCreateError("Cannot create file \"" + fileName + "\". No free temporary name beside it");
 }
+
+}  // namespace
 
 TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
-    : TReplacingFileStream(fileName, CreateTemporaryBeside(fileName)) {}
+    : TReplacingFileStream(fileName, ReplacementOf(fileName)) {}
 
-TReplacingFileStream::TReplacingFileStream(const std::string& fileName, const TTemporaryFile& temporary)
-    : TFileStream(temporary.Name, temporary.Handle), FTargetName(fileName) {}
+TReplacingFileStream::TReplacingFileStream(const std::string& fileName, std::unique_ptr<TFileReplacement> replacement)
+    : TFileStream(fileName, replacement->Handle()), FReplacement(std::move(replacement)) {}
 
-TReplacingFileStream::~TReplacingFileStream() {
-  if (FCommitted) return;
-  if (Handle() >= 0) {
-    try {
-      Close();
-    } catch (...) {
-      // The temporary file goes away below; the target was never touched.
-    }
-  }
-  ::unlink(FileName().c_str());
-}
+// The replacement removes its temporary file unless it was committed.
+TReplacingFileStream::~TReplacingFileStream() = default;
 
 void TReplacingFileStream::Commit() {
-  BRV_ASSERT(!FCommitted);
-  if (::fsync(Handle()) != 0)
-    throw EWriteError("Cannot write file \"" + FTargetName + "\". " + SystemReason(errno));
-  Close();
-  if (::rename(FileName().c_str(), FTargetName.c_str()) != 0)
-    throw EWriteError("Cannot replace file \"" + FTargetName + "\". " + SystemReason(errno));
-  FCommitted = true;
+  BRV_ASSERT_MSG(FReplacement->Handle() >= 0, "TReplacingFileStream::Commit(): committed already");
+  LetGoOfHandle();
+  try {
+    FReplacement->Commit();
+  } catch (const EFileError& failure) {
+    throw EWriteError(failure.what());
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Exceptions.h"
@@ -91,13 +92,15 @@ public:
 
 enum class TFileMode {
   Create,    // a new, empty file; an existing one is truncated
-  OpenRead,  // an existing file, for reading
+  OpenRead,  // an existing regular file, for reading
 };
 
 // A stream over an open file, closed when the stream is freed.
 class TFileStream : public TStream {
 public:
-  // Raises EFCreateError or EFOpenError with the file name and the system's reason.
+  // Raises EFCreateError or EFOpenError with the file name and the reason. A file
+  // opened for reading must be a regular file: a named pipe, a device or a folder is
+  // refused at once (OpenRegularFile).
   TFileStream(const std::string& fileName, TFileMode mode);
   ~TFileStream() override;
 
@@ -110,37 +113,39 @@ public:
   const std::string& FileName() const { return FFileName; }
 
 protected:
-  // Takes over an open descriptor.
-  TFileStream(const std::string& fileName, int handle) : FFileName(fileName), FHandle(handle) {}
-  int Handle() const { return FHandle; }
-  // Closes the file; a failure (data that never reached the disk) raises EWriteError.
-  void Close();
+  // Works on an open descriptor that someone else closes.
+  TFileStream(const std::string& fileName, int borrowedHandle)
+      : FFileName(fileName), FHandle(borrowedHandle), FOwnsHandle(false) {}
+  // Lets go of a borrowed descriptor before its owner closes it: the stream reaches
+  // no file any more, and never one that a later open is given the number of.
+  void LetGoOfHandle() { FHandle = -1; }
 
 private:
   std::string FFileName;
   int FHandle = -1;
+  bool FOwnsHandle = true;
 };
+
+class TFileReplacement;
 
 // Writes a new version of a file beside it under a temporary name; Commit puts it
 // in place of the file in one step, so that a reader sees either the old file or
 // the complete new one. A stream freed without Commit removes its temporary file
-// and leaves the old file as it was. An existing file that the user may not write is
-// refused (EFCreateError, "Existing file ... is not writable") and kept.
+// and leaves the old file as it was. The writing is TFileReplacement's (the one
+// writer of the files the user saves): a symbolic link stays and its target is
+// replaced, and a file that is not regular or that the user may not write is
+// refused (EFCreateError, "Cannot create file ... It is not writable ...") and kept.
+// Errors name the file, never the temporary one.
 class TReplacingFileStream : public TFileStream {
 public:
   explicit TReplacingFileStream(const std::string& fileName);
   ~TReplacingFileStream() override;
-  // Flushes the data to the disk and renames the temporary file over the target.
+  // Flushes the data to the disk and renames the temporary file over the target;
+  // raises EWriteError.
   void Commit();
 
 private:
-  struct TTemporaryFile {
-    std::string Name;
-    int Handle;
-  };
-  static TTemporaryFile CreateTemporaryBeside(const std::string& fileName);
-  TReplacingFileStream(const std::string& fileName, const TTemporaryFile& temporary);
+  TReplacingFileStream(const std::string& fileName, std::unique_ptr<TFileReplacement> replacement);
 
-  std::string FTargetName;
-  bool FCommitted = false;
+  std::unique_ptr<TFileReplacement> FReplacement;
 };

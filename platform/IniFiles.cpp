@@ -1,12 +1,10 @@
 #include "platform/IniFiles.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
+
+#include "platform/UserFiles.h"
 
 namespace {
 
@@ -42,67 +40,20 @@ bool KeyOfLine(std::string_view line, std::string_view& key, std::string_view& v
   return !key.empty();
 }
 
-[[noreturn]] void Fail(const std::string& fileName, const std::string& reason) {
-  throw EIniFileException("Cannot write file \"" + fileName + "\". " + reason);
-}
-
-// Writes the text beside the file under a new name, flushes it to the disk and
-// renames it over the file, so that the file is either the old one or the new one
-// in full. On a failure the temporary file is removed.
-void ReplaceFile(const std::string& fileName, const std::string& text) {
-  static std::atomic<unsigned> serial{0};
-  std::string temporary;
-  int handle = -1;
-  for (int attempt = 0; handle < 0 && attempt < 100; ++attempt) {
-    temporary = fileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle < 0 && errno != EEXIST) Fail(fileName, std::strerror(errno));
-  }
-  if (handle < 0) Fail(fileName, "No free temporary name beside it");
-  struct stat target;
-  if (::stat(fileName.c_str(), &target) == 0) ::fchmod(handle, target.st_mode & 07777);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size() && error == 0) {
-    ssize_t n = ::write(handle, text.data() + done, text.size() - done);
-    if (n > 0) done += std::size_t(n);
-    else if (errno != EINTR) error = errno;
-  }
-  if (error == 0 && ::fsync(handle) != 0) error = errno;
-  if (::close(handle) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), fileName.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    Fail(fileName, std::strerror(error));
-  }
-}
-
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
-  auto fail = [this](const std::string& reason) {
-    throw EIniFileException("Cannot read file \"" + FFileName + "\". " + reason);
-  };
-  int handle = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (handle < 0) {
-    if (errno == ENOENT) return;
-    fail(std::strerror(errno));
+TIniFile::TIniFile(std::string fileName, TUse use) : FFileName(std::move(fileName)), FUse(use) {
+  if (use == TUse::NewText) return;
+  std::string text;
+  try {
+    text = ReadRegularFile(FFileName, MAX_FILE_SIZE + 1);
+  } catch (const EFileError& failure) {
+    if (failure.SystemError() == ENOENT) return;
+    throw EIniFileException(failure.what());
   }
-  std::string text, error;
-  char buffer[65536];
-  while (error.empty()) {
-    ssize_t n = ::read(handle, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) error = std::strerror(errno);
-      break;
-    }
-    if (text.size() + std::size_t(n) > MAX_FILE_SIZE)
-      error = "More than " + std::to_string(MAX_FILE_SIZE) + " bytes, too many for an INI file";
-    text.append(buffer, std::size_t(n));
-  }
-  ::close(handle);
-  if (!error.empty()) fail(error);
+  if (text.size() > MAX_FILE_SIZE)
+    throw EIniFileException("Cannot read file \"" + FFileName + "\". More than " + std::to_string(MAX_FILE_SIZE) +
+                            " bytes, too many for an INI file");
   // Editors that save UTF-8 may put a byte order mark first; it belongs to no line.
   constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
   if (text.starts_with(BYTE_ORDER_MARK)) text.erase(0, BYTE_ORDER_MARK.size());
@@ -114,6 +65,12 @@ TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
     FLines.emplace_back(line);
     start = end + 1;
   }
+}
+
+std::string TIniFile::Text() const {
+  std::string text;
+  for (const std::string& line : FLines) text += line + "\r\n";
+  return text;
 }
 
 int TIniFile::FindKey(std::string_view section, std::string_view key, int* sectionEnd) const {
@@ -172,10 +129,14 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     lines.push_back("[" + std::string(section) + "]");
     lines.push_back(keyLine);
   }
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
-  ReplaceFile(FFileName, text);
-  FLines = std::move(lines);
+  std::swap(FLines, lines);
+  if (FUse == TUse::NewText) return;
+  try {
+    WriteFileAtomically(FFileName, Text());
+  } catch (const EFileError& failure) {
+    std::swap(FLines, lines);
+    throw EIniFileException(failure.what());
+  }
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

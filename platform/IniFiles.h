@@ -27,12 +27,18 @@ public:
   // The largest file read: more is no INI file of ours.
   static constexpr std::size_t MAX_FILE_SIZE = 1 << 24;
 
+  // What the object does with its file: read it, and write it again at every
+  // WriteString; or make a new text for it in memory, which the owner writes (Text).
+  enum class TUse { ReadAndWrite, NewText };
+
   // Reads the file; a missing file reads as one without sections. A file that
-  // exists but cannot be read raises EIniFileException (writing it again would
-  // lose its keys).
-  explicit TIniFile(std::string fileName);
+  // exists but cannot be read, or is no regular file, raises EIniFileException
+  // (writing it again would lose its keys). A new text reads nothing.
+  explicit TIniFile(std::string fileName, TUse use = TUse::ReadAndWrite);
 
   const std::string& FileName() const { return FFileName; }
+  // The text of the file as it stands, lines ending in CR LF.
+  std::string Text() const;
 
   // The value of the first such key in a section of that name; `defaultValue` when
   // there is none.
@@ -42,11 +48,11 @@ public:
   int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
 
   // Gives the key that value, in place when the key exists, else as the last key of
-  // the section, which is added at the end of the file when missing; then writes
-  // the file at once. The new file is written beside the old one and renamed over
-  // it, so a write that fails raises EIniFileException and leaves both the file
-  // and this object as they were. A section, key or value that a line cannot hold
-  // (line ends, "]" in a section, "=" in a key, blanks at the ends) is refused so.
+  // the section, which is added at the end of the file when missing; then, unless
+  // the text is a new one, writes the file at once (WriteFileAtomically), so a write
+  // that fails raises EIniFileException and leaves both the file and this object as
+  // they were. A section, key or value that a line cannot hold (line ends, "]" in a
+  // section, "=" in a key, blanks at the ends) is refused so.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Writes the value in decimal.
   void WriteInteger(std::string_view section, std::string_view key, int value);
@@ -58,5 +64,6 @@ private:
   int FindKey(std::string_view section, std::string_view key, int* sectionEnd = nullptr) const;
 
   std::string FFileName;
+  TUse FUse;
   std::vector<std::string> FLines;  // without their line ends
 };

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/Dialogs.h"
-#include "base/Streams.h"
 #include "base/Strings.h"
 #include "platform/FileNames.h"
 #include "platform/IniFiles.h"
+#include "platform/UserFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +50,18 @@ std::string PictureFileOfLook(const std::string& text, const std::string& progra
   if (!fs::exists(file, error))
     if (std::string found = FindFileIgnoringCase(file); !found.empty()) file = std::move(found);
   return file;
+}
+
+// type/mod of a classic look that names no board picture.
+constexpr int BAD_PICTURE = -1;
+
+// type/mod of a classic look: the board picture 1 to 5; 0 when it is missing, or
+// "classic" (saved while no picture was checked); BAD_PICTURE for anything else.
+int BoardPictureOfLook(const TIniFile& ini) {
+  const std::string text = ini.ReadString("type", "mod", ABSENT);
+  if (text == ABSENT || text == NO_PICTURE) return 0;
+  int n = 0;
+  return TryTextToInt(text, n) && n >= 1 && n <= CLASSIC_PICTURES ? n : BAD_PICTURE;
 }
 
 // The values of one look file that could not be used.
@@ -118,14 +130,11 @@ public:
   // type/mod of a classic look, the board picture; false when it is missing, or
   // "classic" (saved while no picture was checked), or not a number from 1 to 5.
   bool BoardPicture(int& n) const {
-    if (!Has("type", "mod")) return false;
-    const std::string text = Text("type", "mod");
-    if (text == NO_PICTURE) return false;
-    if (!TryTextToInt(text, n) || n < 1 || n > CLASSIC_PICTURES) {
-      FProblems.Add("type", "mod", "expected the number of a board picture (1 to 5), found \"" + text + "\"");
-      return false;
-    }
-    return true;
+    n = BoardPictureOfLook(FIni);
+    if (n == BAD_PICTURE)
+      FProblems.Add("type", "mod",
+                    "expected the number of a board picture (1 to 5), found \"" + Text("type", "mod") + "\"");
+    return n > 0;
   }
 
 private:
@@ -138,11 +147,9 @@ private:
 
 void SaveLookFile(const std::string& path, const TLookState& look, const TLookBoard& board,
                   const std::string& programFolder) {
-  // The ini layer replaces its file at every key: the keys go to a new file beside
-  // the old one, which is renamed over the old one only when all of them are there.
-  // The stream gives the new file its name and takes it away when anything fails.
-  TReplacingFileStream replacing(path);
-  TIniFile ini(replacing.FileName());
+  // The whole text is made first and written once: a key that no line can hold
+  // fails the save before anything is written.
+  TIniFile ini(path, TIniFile::TUse::NewText);
   ini.WriteString("board", "name", LOOK_NAME);
   ini.WriteString("board", "version", LOOK_NAME);
   ini.WriteString("type", "view", board.Classic ? "classic" : "artistic");
@@ -164,7 +171,7 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
     ini.WriteString("black", "textureboard", KeptPicturePath(look.DarkBoardTexture, programFolder));
   else
     ini.WriteInteger("black", "colorboard", look.DarkBoardColour);
-  replacing.Commit();
+  WriteFileAtomically(path, ini.Text());
 }
 
 void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target,
@@ -250,8 +257,9 @@ std::optional<TLookBoard> LookFileBoard(const std::string& path) {
     if (ini.ReadString("board", "name", "-") == "-") return std::nullopt;
     TLookBoard board;
     board.Classic = ini.ReadString("type", "view", "") == "classic";
-    if (board.Classic) board.Picture = ini.ReadInteger("type", "mod", 0);
-    if (board.Picture < 1 || board.Picture > 5) board.Picture = 0;
+    if (board.Classic) board.Picture = BoardPictureOfLook(ini);
+    // LoadLookFile reports the value, and the board shown stays.
+    if (board.Picture == BAD_PICTURE) return std::nullopt;
     return board;
   } catch (const EIniFileException&) {
     // LoadLookFile reports it.

@@ -72,10 +72,11 @@ public:
   virtual void ApplyBoardTexture(TSide side, const std::string& path) = 0;
 };
 
-// Writes the look file whole: a new file beside `path`, renamed over it when every
-// key is written; pictures inside `programFolder` are kept relative to it. A failure,
-// or an existing file the user may not write, raises an exception naming the file and
-// the reason, and leaves the old file as it was.
+// Writes the look file whole, in one write (WriteFileAtomically: a link's target is
+// replaced); pictures inside `programFolder` are kept relative to it. A failure, or
+// an existing file the user may not write, raises an exception naming the file and
+// the reason (EFileError, or EIniFileException for a value no line can hold), and
+// leaves the old file as it was.
 void SaveLookFile(const std::string& path, const TLookState& look, const TLookBoard& board,
                   const std::string& programFolder);
 
@@ -90,8 +91,9 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
 void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target, const std::string& programFolder);
 
 // The board a look file asks for: classic when its type/view is "classic", with its
-// type/mod as the picture when that is 1 to 5 (else 0); nothing when the file is
-// missing, unreadable or no look file.
+// type/mod as the picture when that is 1 to 5, 0 when it is missing or "classic";
+// nothing when the file is missing, unreadable or no look file, or when its classic
+// picture is any other value (the window keeps the board it has).
 std::optional<TLookBoard> LookFileBoard(const std::string& path);
 
 // The name a look is saved under: ".bvl" added unless the name ends with it in any

@@ -102,14 +102,12 @@ bool CastlesOfField(std::string_view field, unsigned& castles) {
   return !field.empty();
 }
 
-// Reads the placement at the start of `text` into `codes` (text order) and sets `end`
-// to the offset just after its 64th square; false for a bad character, an empty or
-// short text or a digit running past the last square. Blanks, line ends, "/" and "-"
-// between the squares are skipped.
-bool ReadPlacement(std::string_view text, TFenSquares& codes, std::size_t& end) {
+// Reads the placement at the start of `text` into `codes` (text order); false for a bad
+// character, an empty or short text or a digit running past the last square. Blanks,
+// line ends, "/" and "-" between the squares are skipped.
+bool ReadPlacement(std::string_view text, TFenSquares& codes) {
   int filled = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && filled < 64; ++i) {
+  for (std::size_t i = 0; i < text.size() && filled < 64; ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
       int run = c - '0';
@@ -123,7 +121,6 @@ bool ReadPlacement(std::string_view text, TFenSquares& codes, std::size_t& end) 
       return false;
     }
   }
-  end = i;
   return filled == 64;
 }
 
@@ -230,8 +227,7 @@ int PieceCodeOnSquare(const TBitBoards& board, int square) {
 
 bool ParseFenPlacement(std::string_view text, TBitBoards& board, TFenSquares* squares) {
   TFenSquares codes;
-  std::size_t end = 0;
-  if (!ReadPlacement(text, codes, end)) {
+  if (!ReadPlacement(text, codes)) {
     Dialogs().WriteLine(BAD_FEN_TEXT);
     return false;
   }
@@ -430,20 +426,12 @@ TMoveResult ApplyGameMove(TBitBoards& board, TGameRights& rights, const TBoardMo
 
 namespace {
 
-// The fields after a FEN text's placement: side to move, castling, en passant, counters.
-std::vector<std::string_view> FieldsAfterPlacement(std::string_view text) {
-  TFenSquares codes;
-  std::size_t end = 0;
-  if (!ReadPlacement(text, codes, end)) return {};
-  // The program once ended the placement in "/", and its old files still do.
-  std::string_view rest = text.substr(end);
-  return FieldsOf(rest.substr(std::min(rest.find_first_not_of('/'), rest.size())));
-}
-
 // A move counter's field as a number from `least` to MAX_MOVE_COUNTER, or `fallback`
-// for anything else: a sign, a letter, a fraction, a larger number.
+// for anything else: a sign, a letter, a fraction, a larger number, a leading zero
+// ("01", which FEN never writes).
 int CounterOfField(std::string_view field, int least, int fallback) {
   if (field.empty() || !std::isdigit(static_cast<unsigned char>(field[0]))) return fallback;
+  if (field.size() > 1 && field[0] == '0') return fallback;
   int value = 0;
   const char* end = field.data() + field.size();
   const auto [stop, error] = std::from_chars(field.data(), end, value);
@@ -505,11 +493,18 @@ std::string ReadPlacementField(std::string_view field, TBitBoards& board) {
   for (int r = 0; r < 8; ++r) {
     const std::string rank = "rank " + std::to_string(8 - r);
     int squares = 0;
+    bool afterDigit = false;
     for (char c : ranks[r]) {
       if (c >= '1' && c <= '8') {
+        // A run of empty squares is one digit: "44" or "71" is no rank of FEN.
+        if (afterDigit)
+          return "placement: expected one digit for each run of empty squares in " + rank + ", found two in a row in " +
+                 Quoted(ranks[r]);
+        afterDigit = true;
         squares += c - '0';
         continue;
       }
+      afterDigit = false;
       const int code = PieceCodeOfLetter(c);
       if (code == EMPTY_SQUARE)
         return "placement: expected a piece letter (pnbrqk, PNBRQK) or a digit 1-8 in " + rank + ", found " +
@@ -567,13 +562,19 @@ std::string FieldsError(const std::vector<std::string_view>& fields, std::string
   return std::string();
 }
 
-}  // namespace
-
-TGameRights RightsOfFen(std::string_view text, const TBitBoards& board) {
-  return RightsOfFields(FieldsAfterPlacement(text), board);
+// Every position file written before the side to move was kept ends in " w - - 0 1"
+// whoever was to move, and its placement in "/": in such a text a dark king in check
+// means dark is to move, as after a check given by light.
+bool DarkToMoveInOldFile(const std::vector<std::string_view>& fields, const TBitBoards& board) {
+  const std::vector<std::string_view> oldFileFields = {"w", "-", "-", "0", "1"};
+  return fields[0].ends_with('/') && std::vector<std::string_view>(fields.begin() + 1, fields.end()) == oldFileFields &&
+         std::popcount(board[DARK_KING]) == 1 &&
+         SquareAttacked(board, std::countr_zero(board[DARK_KING]), TSide::Light);
 }
 
-std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& rights) {
+// ReadFen, and with `toPlay` the side to move of an old position file
+// (DarkToMoveInOldFile).
+std::string ReadWholeFen(std::string_view text, TBitBoards& board, TGameRights& rights, bool toPlay) {
   text = WithoutByteOrderMark(text);
   const std::vector<std::string_view> fields = FieldsOf(text);
   if (fields.empty()) return "placement: expected the ranks of a FEN text, found nothing";
@@ -581,8 +582,25 @@ std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& right
   if (std::string error = ReadPlacementField(fields[0], read); !error.empty()) return error;
   if (std::string error = FieldsError(fields, text); !error.empty()) return error;
   rights = RightsOfFields({fields.begin() + 1, fields.end()}, read);
+  if (toPlay && DarkToMoveInOldFile(fields, read)) rights.SideToMove = TSide::Dark;
   board = read;
   return std::string();
+}
+
+}  // namespace
+
+TGameRights RightsOfFen(std::string_view text, const TBitBoards& board) {
+  const std::vector<std::string_view> fields = FieldsOf(WithoutByteOrderMark(text));
+  if (fields.empty()) return RightsOfFields({}, board);
+  return RightsOfFields({fields.begin() + 1, fields.end()}, board);
+}
+
+std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& rights) {
+  return ReadWholeFen(text, board, rights, false);
+}
+
+std::string ReadFenToPlay(std::string_view text, TBitBoards& board, TGameRights& rights) {
+  return ReadWholeFen(text, board, rights, true);
 }
 
 bool IsLegalMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, TSide side) {
@@ -691,19 +709,6 @@ std::string ImpossibleMen(const TBitBoards& board, TSide side) {
 }
 
 }  // namespace
-
-TGameRights PlayRightsOfFen(std::string_view text, const TBitBoards& board) {
-  TGameRights rights = RightsOfFen(text, board);
-  const std::vector<std::string_view> fields = FieldsAfterPlacement(text);
-  const std::vector<std::string_view> oldFileFields = {"w", "-", "-", "0", "1"};
-  // Those files end every rank in "/": any other text means what it says.
-  const std::vector<std::string_view> all = FieldsOf(WithoutByteOrderMark(text));
-  const bool oldForm = !all.empty() && all[0].ends_with('/');
-  if (oldForm && fields == oldFileFields && Count(board[DARK_KING]) == 1 &&
-      SquareAttacked(board, std::countr_zero(board[DARK_KING]), TSide::Light))
-    rights.SideToMove = TSide::Dark;
-  return rights;
-}
 
 bool SquareAttacked(const TBitBoards& board, int square, TSide bySide) {
   CheckSquare(square);

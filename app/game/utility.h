@@ -95,26 +95,33 @@ TMoveResult ApplyGameMove(TBitBoards& board, TGameRights& rights, const TBoardMo
                           TMoveEffects* effects = nullptr);
 
 // The side to move and the rights of a position given as FEN text, from the fields
-// after its placement: dark to move for "b", else light; the castling field when the
-// text has one ("KQkq", "Qk", "-"), else every castle whose king and rook stand at home
-// on `board`, and either way without a castle whose king or rook is not at home; the en
-// passant square when the field names one that a pawn of the side not to move has just
-// passed over ("e3" behind a light pawn on e4 with dark to move), else none; the
-// half-move clock (0 to MAX_MOVE_COUNTER) and the full-move number (1 to
-// MAX_MOVE_COUNTER) when the fields give them, else 0 and 1. A placement that ends in
-// "/", as the program wrote it once, is read as well.
+// after its placement (the text's first blank-separated field): dark to move for "b",
+// else light; the castling field when the text has one ("KQkq", "Qk", "-"), else every
+// castle whose king and rook stand at home on `board`, and either way without a castle
+// whose king or rook is not at home; the en passant square when the field names one
+// that a pawn of the side not to move has just passed over ("e3" behind a light pawn
+// on e4 with dark to move), else none; the half-move clock (0 to MAX_MOVE_COUNTER) and
+// the full-move number (1 to MAX_MOVE_COUNTER) when the fields give them as FEN
+// numbers (no sign, no leading zero), else 0 and 1.
 TGameRights RightsOfFen(std::string_view text, const TBitBoards& board);
 
-// Reads a FEN text whole: the placement of 8 ranks of 8 squares each, then the side to
-// move ("w" or "b"), castling ("-" or each of KQkq at most once), en passant ("-" or a
-// square behind the pawn that just passed), the half-move clock and the full-move
-// number. Fields may be left out from the end; an EPD text's operations stand in for
-// the counters. Blanks, tabs and line ends separate the fields, a byte order mark
-// before the text is passed over, and a placement that ends in "/", as the program
-// wrote it once, is read as well. On success fills `board` and `rights` (RightsOfFen)
-// and returns an empty text; else returns what is wrong, naming the field and what
-// was found (side to move: expected "w" or "b", found "B"), and changes nothing.
+// Reads a FEN text whole: the placement of 8 ranks of 8 squares each (a run of empty
+// squares is one digit), then the side to move ("w" or "b"), castling ("-" or each of
+// KQkq at most once), en passant ("-" or a square behind the pawn that just passed),
+// the half-move clock and the full-move number (decimal, without a leading zero).
+// Fields may be left out from the end; an EPD text's operations stand in for the
+// counters. Blanks, tabs and line ends separate the fields, a byte order mark before
+// the text is passed over, and a placement that ends in "/", as the program wrote it
+// once, is read as well. On success fills `board` and `rights` (RightsOfFen) and
+// returns an empty text; else returns what is wrong, naming the field and what was
+// found (side to move: expected "w" or "b", found "B"), and changes nothing.
 std::string ReadFen(std::string_view text, TBitBoards& board, TGameRights& rights);
+
+// ReadFen for a position taken from a file or the clipboard to play on. Every position
+// file written before the side to move was kept ends in " w - - 0 1" whoever was to
+// move: in such a text whose placement ends in "/", as those files' did, a dark king
+// in check means dark is to move, as after a check given by light.
+std::string ReadFenToPlay(std::string_view text, TBitBoards& board, TGameRights& rights);
 
 // The lines that give a Winboard engine a position and leave it in force mode, where
 // "go" makes it play the side to move: "new", "force", "setboard " + FenClipboardText; or,
@@ -155,12 +162,6 @@ bool IsMate(const TBitBoards& board, int side);
 // The same with en passant, which the library does not see: a side whose one move
 // left takes en passant is not mate.
 bool IsMate(const TBitBoards& board, const TGameRights& rights, TSide side);
-
-// RightsOfFen for a position taken from a file or the clipboard to play on. Every
-// position file written before the side to move was kept ends in " w - - 0 1" whoever
-// was to move: in such a text whose placement ends in "/", as those files' did, a dark
-// king in check means dark is to move, as after a check given by light.
-TGameRights PlayRightsOfFen(std::string_view text, const TBitBoards& board);
 
 // True when a piece of `bySide` attacks `square` (0-63): a pawn, knight or king by its
 // step, a bishop, rook or queen along a line no piece blocks. A pinned piece attacks

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <memory>
 
 #include <QApplication>
@@ -14,7 +13,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -24,11 +22,12 @@
 #include "app/game/maindefine.h"
 #include "app/game/utility.h"
 #include "base/Dialogs.h"
+#include "platform/UserFiles.h"
 
 namespace {
 
-// A FEN line is under 100 characters; a longer first line is cut here, since the
-// placement is all that is read of it.
+// A FEN line is under 100 characters: no more of a file is read than this, of which
+// the first line is taken.
 constexpr std::size_t MAX_POSITION_LINE = 64 * 1024;
 
 QAction* MenuItem(QMenu* menu, const char* name, const char* caption) {
@@ -63,17 +62,15 @@ bool HasFenExtension(const std::string& path) {
 }  // namespace
 
 bool TForm1::TakePosition(const std::string& where, const std::string& taken) {
-  // Editors that save text as UTF-8 may put a byte order mark first, and a copy from
-  // such a file brings it along.
-  const std::string_view text = WithoutByteOrderMark(taken);
   TBitBoards board;
   TGameRights rights;
-  if (const std::string error = ReadFen(text, board, rights); !error.empty()) {
+  // With the side to move of an old position file, which did not keep it. Editors that
+  // save text as UTF-8 may put a byte order mark first, and a copy from such a file
+  // brings it along: the reader passes it over.
+  if (const std::string error = ReadFenToPlay(taken, board, rights); !error.empty()) {
     Dialogs().ShowMessage(where + " holds no position: " + error);
     return false;
   }
-  // The side to move of an old position file, which did not keep it.
-  rights.SideToMove = PlayRightsOfFen(text, board).SideToMove;
   if (const std::string impossible = ImpossiblePositionText(board, rights.SideToMove); !impossible.empty()) {
     Dialogs().ShowMessage(where + " holds a position that no game can reach: " + impossible);
     return false;
@@ -222,30 +219,24 @@ void TForm1::SetStatusText(const std::string& text) { StatusLabel->setText(QStri
 std::string TForm1::StatusText() const { return StatusLabel->text().toStdString(); }
 
 bool TForm1::LoadPositionFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Dialogs().ShowMessage("Cannot read the position file " + path);
+  std::string text;
+  try {
+    text = ReadRegularFile(path, MAX_POSITION_LINE);
+  } catch (const EFileError& failure) {
+    Dialogs().ShowMessage("Cannot read the position file " + path + ": " + failure.Reason());
     return false;
   }
-  std::string line;
-  char c;
-  while (line.size() < MAX_POSITION_LINE && in.get(c) && c != '\n') line += c;
-  if (in.bad()) {
-    Dialogs().ShowMessage("Cannot read the position file " + path);
-    return false;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return TakePosition("The file " + path, line);
+  std::string_view line(text);
+  line = line.substr(0, line.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return TakePosition("The file " + path, std::string(line));
 }
 
 bool TForm1::SavePositionFile(const std::string& path) {
-  // Written beside the old file and renamed over it: a failed write leaves the old one.
-  QSaveFile file(QString::fromStdString(path));
-  std::string text = Game.FileFen();
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) !=
-                                               static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    Dialogs().ShowMessage("Cannot write the position file " + path + ": " + file.errorString().toStdString());
+  try {
+    WriteFileAtomically(path, Game.FileFen());
+  } catch (const EFileError& failure) {
+    Dialogs().ShowMessage("Cannot write the position file " + path + ": " + failure.Reason());
     return false;
   }
   return true;

@@ -98,13 +98,14 @@ public:
   // position file names this one from now on: the two never name different files.
   void SetPositionFile(const std::string& name);
   // Reads the first line of `path` as a FEN position into the game, with its side to
-  // move, rights and move counters; a file that cannot be read or holds no position is
-  // reported and changes nothing.
+  // move, rights and move counters; a file that cannot be read (with the system's
+  // reason), is no regular file (a named pipe is refused at once) or holds no position
+  // is reported and changes nothing.
   bool LoadPositionFile(const std::string& path);
   // Writes the position file: the placement, the side to move, the castles, the en
   // passant square, the half-move clock, the full-move number and CR LF
-  // ("... w KQkq - 0 1"). The file is replaced whole or, when the write fails, kept as
-  // it was (the failure is reported).
+  // ("... w KQkq - 0 1"). The file (a link's target) is replaced whole or, when the
+  // write fails, kept as it was (WriteFileAtomically; the failure is reported).
   bool SavePositionFile(const std::string& path);
   // Load Position and Save Position without the caption, for this window's menu and
   // the board window's tool bar: true when a position was loaded (shown, and given to
@@ -147,8 +148,8 @@ private:
   void BuildMenus();
   void SetCaption(const std::string& text);
   // Takes FEN text from `where` ("The clipboard") as the game's position; a byte order
-  // mark before it is passed over. A malformed text (ReadFen: the field and what was
-  // found), or a position no game can reach (a king that could be taken next), is
+  // mark before it is passed over. A malformed text (ReadFenToPlay: the field and what
+  // was found), or a position no game can reach (a king that could be taken next), is
   // reported in one message and changes nothing.
   bool TakePosition(const std::string& where, const std::string& taken);
   // A position taken as a whole: shown on the board, given to a loaded engine, and its

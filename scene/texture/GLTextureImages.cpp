@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -245,7 +246,10 @@ void TGLPersistentImage::SaveToFile(const std::string& fileName) { Picture().Sav
 
 void TGLPersistentImage::LoadFromFile(const std::string& fileName, int maxSide) {
   const std::string name = NeededFileName(fileName);
-  if (FileExists(name)) {
+  // A name that is there but is no regular file (a folder, a named pipe) goes to the
+  // picture's reader, which refuses it at once and says what it is.
+  std::error_code error;
+  if (FileExists(name) || std::filesystem::exists(name, error)) {
     Picture().LoadFromFile(name, maxSide);
   } else {
     Picture().Clear();

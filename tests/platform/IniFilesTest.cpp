@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 
+#include "tests/base/FileTestSupport.h"
 #include "tests/base/PersistenceTestSupport.h"
 
 namespace {
@@ -67,16 +66,12 @@ TEST(IniFile, FailedOrRefusedWritesKeepTheOldFile) {
   const std::string path = folder.File("look.bvl"), old = "[back]\r\ncolor=2\r\n";
   WriteBytes(path, old);
   TIniFile ini(path);
-  // A write cut short by the file size limit.
-  rlimit limit;
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  const rlimit small{8, limit.rlim_max};
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  EXPECT_NE(BRV_ERROR_TEXT(EIniFileException, ini.WriteString("back", "color", "7")).find("Cannot write file"),
-            std::string::npos);
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, oldHandler);
+  // A write cut short by the file size limit names the file, never a temporary one.
+  {
+    const TFileSizeLimit small(8);
+    EXPECT_EQ(BRV_ERROR_TEXT(EIniFileException, ini.WriteString("back", "color", "7")),
+              "Cannot write file \"" + path + "\". File too large");
+  }
   EXPECT_THROW(ini.WriteString("white", "texture", "a\nb=c"), EIniFileException);
   EXPECT_THROW(ini.WriteString("white]", "x", "1"), EIniFileException);
   EXPECT_THROW(ini.WriteString("white", "a=b", "1"), EIniFileException);

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "platform/IniFiles.h"
+#include "tests/base/FileTestSupport.h"
 #include "tests/base/PersistenceTestSupport.h"
 #include "tests/base/RecordingDialogs.h"
 
@@ -188,8 +188,8 @@ TEST_F(LookFiles, JunkIsReportedAndTheRestApplies) {
   EXPECT_TRUE(Recorded.Messages.empty());
   fs::create_directory(Path("folder.bvl"));
   LoadLookFile(Path("folder.bvl"), look, target, NO_PROGRAM_FOLDER);
-  ASSERT_EQ(Recorded.Messages.size(), 1u);
-  EXPECT_EQ(Recorded.Messages[0].rfind("Cannot read file \"" + Path("folder.bvl") + "\". ", 0), 0u);
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{"Cannot read file \"" + Path("folder.bvl") +
+                                                        "\". It is a folder, not a regular file"});
   EXPECT_EQ(look, before);
   EXPECT_TRUE(target.Calls.empty());
 }
@@ -237,7 +237,8 @@ TEST_F(LookFiles, PicturesInsideTheProgramFolderGoWithIt) {
 }
 
 // The new look is written beside the old file and renamed over it: a second name of
-// the old file keeps its bytes, and a save that fails leaves the old file whole.
+// the old file keeps its bytes, and a save that fails leaves the old file whole. Any
+// name the folder takes is saved.
 TEST_F(LookFiles, SavingReplacesTheFileWholeOrNotAtAll) {
   const std::string file = Path("look.bvl");
   WriteBytes(file, "old look\r\n");
@@ -251,7 +252,11 @@ TEST_F(LookFiles, SavingReplacesTheFileWholeOrNotAtAll) {
   EXPECT_THROW(SaveLookFile(file, bad, {}, NO_PROGRAM_FOLDER), EIniFileException);
   EXPECT_EQ(ReadBytes(file), written);
   EXPECT_THROW(SaveLookFile(Path("missing/look.bvl"), {}, {}, NO_PROGRAM_FOLDER), std::exception);
-  EXPECT_EQ(FilesInFolder(), 7u);
+  // A name of 255 bytes, the most a folder takes, has room for the new file beside it.
+  const std::string longest = Path(std::string(251, 'n') + ".bvl");
+  SaveLookFile(longest, {.BackgroundColour = 2}, {}, NO_PROGRAM_FOLDER);
+  EXPECT_NE(ReadBytes(longest).find("[back]\r\ncolor=2\r\n"), std::string::npos);
+  EXPECT_EQ(FilesInFolder(), 8u);
 }
 
 // An editor that saves UTF-8 may put a byte order mark first: the file is a look all the same.
@@ -266,48 +271,86 @@ TEST_F(LookFiles, AByteOrderMarkBeforeTheFirstSectionIsPassedOver) {
   EXPECT_TRUE(LookFileBoard(file).has_value());
 }
 
-// What saving over a read-only look file gives: 0 refused with the file kept, 1 saved,
-// 2 refused for another reason, 3 the file changed all the same.
-int SaveOverReadOnly(const std::string& file) {
-  try {
-    SaveLookFile(file, {.BackgroundColour = 1}, {}, NO_PROGRAM_FOLDER);
-    return 1;
-  } catch (const std::exception& failure) {
-    if (std::string(failure.what()).find("Existing file \"" + file + "\" is not writable") == std::string::npos)
-      return 2;
-  }
-  return ReadBytes(file) == "[board]\r\nname=Brovanel\r\n" ? 0 : 3;
+// As an ordinary user, saving is refused and the file kept: over a read-only look file
+// in a folder the user may write, and over the user's own file in a folder that takes
+// no new file, where the message names the folder (a save writes a new file there). A
+// test run as root saves as the user "nobody" in a child process.
+TEST_F(LookFiles, WhatKeepsAnOrdinaryUserFromSavingIsSaid) {
+  const std::string readOnly = Path("read only.bvl"), own = Path("shared/own.bvl");
+  const std::string old = "[board]\r\nname=Brovanel\r\n";
+  WriteBytes(readOnly, old);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(Path("shared"));
+  WriteBytes(own, old);
+  fs::permissions(own, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(Path("shared"),
+                  fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write));
+  fs::permissions(Folder.Path(), fs::perms::all);
+  auto save = [](const std::string& file) {
+    try {
+      SaveLookFile(file, {.BackgroundColour = 1}, {}, NO_PROGRAM_FOLDER);
+    } catch (const std::exception& failure) {
+      return std::string(failure.what());
+    }
+    return std::string("saved");
+  };
+  std::string skipped;
+  const std::optional<std::string> outcome =
+      RunInChild({.AsOrdinaryUser = true}, [&] { return save(readOnly) + "\n" + save(own); }, skipped);
+  fs::permissions(Path("shared"), fs::perms::all);
+  if (!outcome) GTEST_SKIP() << skipped;
+  EXPECT_EQ(*outcome, "Cannot write file \"" + readOnly + "\". It is not writable (Permission denied)\n" +
+                          "Cannot write file \"" + own + "\". The folder \"" + Path("shared") +
+                          "\" cannot take a new file, which saving writes before it replaces the old one "
+                          "(Permission denied)");
+  EXPECT_EQ(ReadBytes(readOnly), old);
+  EXPECT_EQ(ReadBytes(own), old);
+  EXPECT_EQ(FilesInFolder(), 7u) << "a temporary file was left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("shared")), fs::directory_iterator()), 1);
 }
 
-// A user may not replace a look file that is not writable to them, though the folder
-// is: the save is refused like a position file's and the file is kept. Root may write
-// any file, so a test run as root saves as the user "nobody" in a child process.
-TEST_F(LookFiles, AReadOnlyFileIsRefusedAndKept) {
-  const std::string file = Path("read only.bvl");
-  WriteBytes(file, "[board]\r\nname=Brovanel\r\n");
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  fs::permissions(Folder.Path(), fs::perms::all);
-  int result = -1;
-  if (::geteuid() != 0) {
-    result = SaveOverReadOnly(file);
-  } else {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) GTEST_SKIP() << "running as root, and there is no user \"nobody\" to save as";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // 4: the rights could not be dropped.
-      if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0 || ::geteuid() == 0) ::_exit(4);
-      ::_exit(SaveOverReadOnly(file));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    result = WEXITSTATUS(status);
-    if (result == 4) GTEST_SKIP() << "running as root, and the rights of \"nobody\" could not be taken";
+// A save is one write of the whole text: one new file, renamed once over the look; a
+// write cut short (a full disk, here a file size limit) names the look file, never a
+// temporary one, and leaves the old look whole.
+TEST_F(LookFiles, ASaveIsOneWriteOfTheWholeLook) {
+  const std::string file = Path("keep.bvl");
+  const TLookState look{.LightPieceTexture = Path("oak.jpg"), .LightPiecesTextured = true, .BackgroundColour = 7};
+  SaveLookFile(file, {}, {}, NO_PROGRAM_FOLDER);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, Folder.Path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  SaveLookFile(file, look, {}, NO_PROGRAM_FOLDER);
+  // The events of the calls are queued when the calls return.
+  int created = 0, renamed = 0;
+  alignas(inotify_event) char events[64 * 1024];
+  const ssize_t n = ::read(watch, events, sizeof events);
+  ::close(watch);
+  for (ssize_t at = 0; at < n;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+    created += (event->mask & IN_CREATE) != 0;
+    renamed += (event->mask & IN_MOVED_TO) != 0;
+    at += ssize_t(sizeof(inotify_event) + event->len);
   }
-  EXPECT_EQ(result, 0) << "1 saved, 2 refused for another reason, 3 the file changed";
-  EXPECT_EQ(ReadBytes(file), "[board]\r\nname=Brovanel\r\n");
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(renamed, 1);
+  const std::string saved = ReadBytes(file);
+  EXPECT_NE(saved.find("texture=" + Path("oak.jpg")), std::string::npos) << saved;
+
+  std::string skipped;
+  const std::optional<std::string> outcome = RunInChild(
+      {.FileSizeLimit = rlim_t(saved.size() - 1)},
+      [&] {
+        try {
+          SaveLookFile(file, look, {}, NO_PROGRAM_FOLDER);
+        } catch (const std::exception& failure) {
+          return std::string(failure.what());
+        }
+        return std::string("saved");
+      },
+      skipped);
+  if (!outcome) GTEST_SKIP() << skipped;
+  EXPECT_EQ(*outcome, "Cannot write file \"" + file + "\". File too large");
+  EXPECT_EQ(ReadBytes(file), saved);
   EXPECT_EQ(FilesInFolder(), 6u) << "a temporary file was left";
 }
 

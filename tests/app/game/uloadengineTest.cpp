@@ -658,8 +658,9 @@ TEST_F(FakeEngine, MovesOutOfTurnAreNotApplied) {
   // A position file of old says " w - - 0 1" whoever is to move: dark in check is to move.
   const char* oldFile = "4k3/8/8/8/8/8/4R3/4K3/ w - - 0 1";
   TBitBoards board;
-  ASSERT_TRUE(ParseFenPlacement(oldFile, board));
-  Game.SetPosition(board, PlayRightsOfFen(oldFile, board));
+  TGameRights rights;
+  ASSERT_EQ(ReadFenToPlay(oldFile, board, rights), "");
+  Game.SetPosition(board, rights);
   EXPECT_TRUE(Game.PlayUserMove(Move("e8d8"), TSide::Dark).Legal);
 }
 

@@ -20,6 +20,14 @@ TBitBoards Parse(const std::string& fen) {
 
 std::uint64_t Bit(int square) { return SquareBit[square]; }
 
+// The side to move of a well-formed text taken to play on.
+TSide SideToPlay(const std::string& fen) {
+  TBitBoards board{};
+  TGameRights rights;
+  EXPECT_EQ(ReadFenToPlay(fen, board, rights), "") << fen;
+  return rights.SideToMove;
+}
+
 // Square of a square name such as "e2".
 int Sq(const char* name) { return TSquare{name[1] - '0', FileLetterToColumn(name[0])}.Index(); }
 
@@ -207,13 +215,14 @@ TEST(FenFields, WrittenTextsCarryTheMoveCounters) {
   }
 }
 
-// A counter that is missing, no plain number, negative or too large reads as 0 for the
-// clock and 1 for the move number, each on its own; at the largest value they stay.
+// A counter that is missing, no plain number (a sign, a leading zero), negative or too
+// large reads as 0 for the clock and 1 for the move number, each on its own; at the
+// largest value they stay.
 TEST(FenFields, BadMoveCountersFallBackToZeroAndOne) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "0 1"},
       {"7", "7 1"},
-      {"007 040", "7 40"},
+      {"007 040", "0 1"},
       {"-1 -40", "0 1"},
       {"+7 0", "0 1"},
       {"7x 4.0", "0 1"},
@@ -255,6 +264,13 @@ TEST(ReadFen, MalformedTextsNameTheFieldAndChangeNothing) {
        "placement: expected 8 ranks separated by \"/\", found 9 in \"4k3/8/8/8/8/8/8/8/4K3\""},
       {"4k3/8/8/8/8/8/8/4K3// w", "placement: expected 8 ranks separated by \"/\", found 9 in \"4k3/8/8/8/8/8/8/4K3//\""},
       {"88888888 w", "placement: expected 8 ranks separated by \"/\", found 1 in \"88888888\""},
+      // A run of empty squares is one digit: two in a row are no rank, though they add up to 8.
+      {"4k3/8/8/8/44/8/8/4K3 w - - 0 1",
+       "placement: expected one digit for each run of empty squares in rank 4, found two in a row in \"44\""},
+      {"4k3/8/8/71/8/8/8/4K3 w - - 0 1",
+       "placement: expected one digit for each run of empty squares in rank 5, found two in a row in \"71\""},
+      {"4k3/8/8/8/8/8/8/3K121 w - - 0 1",
+       "placement: expected one digit for each run of empty squares in rank 1, found two in a row in \"3K121\""},
       {"4k3/8/8/8/8/8/8/4K3x w",
        "placement: expected a piece letter (pnbrqk, PNBRQK) or a digit 1-8 in rank 1, found \"x\""},
       {"4k3/8/8/8/8/8/8/4K\xC3\xA9" "3 w",
@@ -277,6 +293,9 @@ TEST(ReadFen, MalformedTextsNameTheFieldAndChangeNothing) {
       {"4k3/8/8/8/8/8/8/4K3 w - - x y", "half-move clock: expected a number from 0 to 999999, found \"x\""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 1000000 1", "half-move clock: expected a number from 0 to 999999, found \"1000000\""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "full-move number: expected a number from 1 to 999999, found \"0\""},
+      // A leading zero makes no FEN number.
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 01", "full-move number: expected a number from 1 to 999999, found \"01\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 00 1", "half-move clock: expected a number from 0 to 999999, found \"00\""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 +7", "full-move number: expected a number from 1 to 999999, found \"+7\""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 4.5", "full-move number: expected a number from 1 to 999999, found \"4.5\""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",
@@ -721,7 +740,7 @@ TEST(ImpossiblePosition, EachRuleWithItsMessage) {
       {"4k3/8/8/8/8/8/1PPPPPPP/QQN1K1N1 w", ""},
   };
   for (const auto& [fen, expected] : cases)
-    EXPECT_EQ(ImpossiblePositionText(Parse(fen), PlayRightsOfFen(fen, Parse(fen)).SideToMove), expected) << fen;
+    EXPECT_EQ(ImpossiblePositionText(Parse(fen), SideToPlay(fen)), expected) << fen;
 }
 
 // Files written before the side to move was kept say " w - - 0 1" whoever was to move:
@@ -730,13 +749,13 @@ TEST(ImpossiblePosition, OldFilesSavedInCheckAreTheCheckedSidesTurn) {
   const std::pair<const char*, TSide> cases[] = {
       {"4k3/8/8/8/8/8/4R3/4K3/ w - - 0 1", TSide::Dark},
       {"4k3/8/8/8/8/8/4R3/4K3/ w", TSide::Light},
-      {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1x", TSide::Light},
+      {"4k3/8/8/8/8/8/4R3/4K3/ w - - 0 2", TSide::Light},
       {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", TSide::Light},
       {"4k3/8/8/8/8/8/3R4/4K3/ w - - 0 1", TSide::Light},
       {"8/8/8/8/8/8/8/8 b - - 0 1", TSide::Dark},
       {"8/8/8/8/8/8/8/8", TSide::Light},
   };
-  for (const auto& [fen, side] : cases) EXPECT_EQ(PlayRightsOfFen(fen, Parse(fen)).SideToMove, side) << fen;
+  for (const auto& [fen, side] : cases) EXPECT_EQ(SideToPlay(fen), side) << fen;
 }
 
 // Every position of a real game, checks and mate among them, with its side to move.

@@ -14,6 +14,7 @@
 #include "scene/qt/GLSceneViewer.h"
 #include "scene/texture/GLMaterial.h"
 #include "scene/texture/GLTexture.h"
+#include "tests/base/FileTestSupport.h"
 #include "tests/base/ProcessMemory.h"
 #include "tests/scene/support/PictureTestSupport.h"
 
@@ -112,6 +113,22 @@ protected:
     Child<QAction>(Board, "ToolButton23")->trigger();
     return ReadBytes(Path(name + ".bvl"));
   }
+  // Opens the look file `name` through "Open look".
+  void OpenLook(const std::string& name) {
+    Recorded.Chosen = Path(name);
+    Child<QAction>(Board, "ToolButton25")->trigger();
+  }
+  // The View items, then the board shown and its look buttons.
+  std::string BoardShown() {
+    std::string text = Form->ArtisticItem->isChecked() ? "artistic " : "classic ";
+    for (QAction* item : Form->ClassicPictureItems) text += item->isChecked() ? '1' : '0';
+    text += Form->ArtisticItem->isEnabled() == Form->ClassicItem->isChecked() ? "" : " (Artistic item enabled wrongly)";
+    const TBoardScene& scene = Board->Scene();
+    const bool artistic = scene.LightBoardMesh && scene.DarkBoardMesh && !scene.ClassicBoard->Visible();
+    const bool classic = !scene.LightBoardMesh && scene.ClassicBoard->Visible();
+    text += artistic ? ", artistic board" : classic ? ", classic board" : ", both boards";
+    return text + (Child<QAction>(Board, "ToolButton30")->isVisible() ? " with its buttons" : "");
+  }
 
   fs::path Folder;
 };
@@ -194,33 +211,72 @@ TEST_F(BoardToolBar, AnOpenedLookBringsItsBoardAndTheViewMenuFollows) {
   Form->ArtisticItem->trigger();
   SaveLook("artistic");
   WriteBytes(Path("notes.bvl"), "no look\r\n");
-  // The View items, then the board shown and its look buttons.
-  auto shown = [this] {
-    std::string text = Form->ArtisticItem->isChecked() ? "artistic " : "classic ";
-    for (QAction* item : Form->ClassicPictureItems) text += item->isChecked() ? '1' : '0';
-    text += Form->ArtisticItem->isEnabled() == Form->ClassicItem->isChecked() ? "" : " (Artistic item enabled wrongly)";
-    const TBoardScene& scene = Board->Scene();
-    const bool artistic = scene.LightBoardMesh && scene.DarkBoardMesh && !scene.ClassicBoard->Visible();
-    const bool classic = !scene.LightBoardMesh && scene.ClassicBoard->Visible();
-    text += artistic ? ", artistic board" : classic ? ", classic board" : ", both boards";
-    return text + (Child<QAction>(Board, "ToolButton30")->isVisible() ? " with its buttons" : "");
-  };
-  auto open = [this](const char* name) {
-    Recorded.Chosen = Path(name);
-    Child<QAction>(Board, "ToolButton25")->trigger();
-  };
-
-  open("classic.bvl");
-  EXPECT_EQ(shown(), "classic 00100, classic board");
-  open("notes.bvl");
-  EXPECT_EQ(shown(), "classic 00100, classic board");
+  OpenLook("classic.bvl");
+  EXPECT_EQ(BoardShown(), "classic 00100, classic board");
+  OpenLook("notes.bvl");
+  EXPECT_EQ(BoardShown(), "classic 00100, classic board");
   ASSERT_EQ(Recorded.Messages.size(), 1u);
   EXPECT_EQ(Recorded.Messages[0], Path("notes.bvl") + " is not a valid file.");
-  open("artistic.bvl");
-  EXPECT_EQ(shown(), "artistic 00000, artistic board with its buttons");
-  open("notes.bvl");
-  EXPECT_EQ(shown(), "artistic 00000, artistic board with its buttons");
+  OpenLook("artistic.bvl");
+  EXPECT_EQ(BoardShown(), "artistic 00000, artistic board with its buttons");
+  OpenLook("notes.bvl");
+  EXPECT_EQ(BoardShown(), "artistic 00000, artistic board with its buttons");
   EXPECT_EQ(Recorded.Messages.size(), 2u);
+}
+
+// A look whose classic picture is none of 1 to 5 keeps the board the window shows,
+// with its View items, and says the value was left out; the rest of the look applies.
+TEST_F(BoardToolBar, ALookWithABadBoardPictureKeepsTheBoardShown) {
+  // Each with a background colour of its own, which applies.
+  for (const auto& [mod, colour] : {std::pair{"9", "9"}, std::pair{"x", "10"}})
+    WriteBytes(Path(std::string("mod ") + mod + ".bvl"), std::string("[board]\r\nname=Brovanel\r\n[type]\r\n") +
+                                                            "view=classic\r\nmod=" + mod + "\r\n[back]\r\ncolor=" +
+                                                            colour + "\r\n");
+  auto leftOut = [this](const char* mod) {
+    return "The look file " + Path(std::string("mod ") + mod + ".bvl") +
+           " holds values that were left out:\n[type] mod: expected the number of a board picture (1 to 5), found \"" +
+           mod + "\"";
+  };
+  OpenLook("mod 9.bvl");
+  EXPECT_EQ(BoardShown(), "artistic 00000, artistic board with its buttons");
+  EXPECT_EQ(Board->Look().BackgroundColour, 9);
+  Form->ClassicPictureItems[1]->trigger();
+  OpenLook("mod x.bvl");
+  EXPECT_EQ(BoardShown(), "classic 01000, classic board");
+  EXPECT_EQ(Board->Look().BackgroundColour, 10);
+  EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{leftOut("9"), leftOut("x")}));
+}
+
+// A look saved over a symbolic link keeps the link and replaces the file it names.
+TEST_F(BoardToolBar, ALookSavedOverALinkReplacesTheFileItNames) {
+  fs::create_directory(Folder / "tgt");
+  WriteBytes(Path("tgt/real.bvl"), "[board]\r\nname=Brovanel\r\n");
+  fs::create_symlink("tgt/real.bvl", Path("link.bvl"));
+  Board->Look().BackgroundColour = 0x123456;
+  EXPECT_NE(SaveLook("link").find("[back]\r\ncolor=1193046\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(Path("link.bvl")));
+  EXPECT_NE(ReadBytes(Path("tgt/real.bvl")).find("[back]\r\ncolor=1193046\r\n"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "tgt"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+}
+
+// A named pipe chosen as a look file or as a picture is refused at once, saying what
+// it is, and the look stays.
+TEST_F(BoardToolBar, NamedPipesAreRefusedAsLooksAndPictures) {
+  const TNamedPipe look(Path("pipe.bvl")), picture(Path("pipe.jpg"));
+  ASSERT_TRUE(look.Made() && picture.Made());
+  const TLookState before = Board->Look();
+  const std::string shown = BoardShown();
+  OpenLook("pipe.bvl");
+  Recorded.Chosen = picture.Path();
+  Child<QAction>(Board, "ToolButton1")->trigger();
+  EXPECT_EQ(Recorded.Messages,
+            (std::vector<std::string>{
+                "Cannot read file \"" + look.Path() + "\". It is a named pipe, not a regular file",
+                "The picture " + picture.Path() + " cannot be used: Cannot open file \"" + picture.Path() +
+                    "\". It is a named pipe, not a regular file"}));
+  EXPECT_EQ(Board->Look(), before);
+  EXPECT_EQ(BoardShown(), shown);
 }
 
 // The main window's title shows the board window's caption after its own: whichever

@@ -15,6 +15,7 @@
 #include "WindowSystemTitle.h"
 #include "app/windows/Main.h"
 #include "app/windows/uhelp.h"
+#include "tests/base/FileTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -195,6 +196,9 @@ TEST_F(MainWindow, MalformedTextsAreRefusedTheSameFromTheClipboardAndFiles) {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkx - 0 1",
        "castling: expected \"-\" or each of K, Q, k and q at most once, found \"KQkx\""},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", "full-move number: expected a number from 1 to 999999, found \"x\""},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 01", "full-move number: expected a number from 1 to 999999, found \"01\""},
+      {"4k3/8/8/8/44/8/8/4K3 w - - 0 1",
+       "placement: expected one digit for each run of empty squares in rank 4, found two in a row in \"44\""},
   };
   ASSERT_TRUE(Form->Game.LoadFen(std::string(AFTER_E4) + " b KQkq e3 0 1"));
   const TBitBoards board = Form->Game.Board();
@@ -258,6 +262,71 @@ TEST_F(MainWindow, SavingReplacesThePositionFileWhole) {
   Form->SavePositionItem->trigger();
   ASSERT_EQ(Recorded.Messages.size(), 1u);
   EXPECT_EQ(Recorded.Messages[0].rfind("Cannot write the position file " + Form->PositionFile + ": ", 0), 0u);
+  fs::remove_all(folder);
+}
+
+// A write cut short, as on a full disk (here by a file size limit): Save, Save As over
+// the file, the board window's Save and Save As to a new name each say which file and
+// why, and leave the old file whole, no temporary file, and the titles and the name of
+// the file as they were.
+TEST_F(MainWindow, AFailedWriteSaysWhyAndKeepsTheFileTheTitlesAndTheName) {
+  const fs::path folder = TestFolder("full");
+  const fs::path keep = folder / "keep.fen";
+  WriteBytes(keep, START_FILE);
+  Recorded.Chosen = keep.string();
+  Child<QAction>(Form.get(), "LoadPosition1")->trigger();
+  ASSERT_EQ(Form->PositionFile, keep.string());
+  ASSERT_TRUE(Form->Game.LoadFen(std::string(AFTER_E4) + " b KQkq e3 0 1"));
+  const QString title = Form->windowTitle(), boardTitle = Board->windowTitle();
+  const struct {
+    QObject* Window;
+    const char* Action;
+    fs::path Written;
+  } saves[] = {{Form.get(), "Save1", keep},
+               {Form.get(), "SaveAs1", keep},
+               {Board, "ToolButton11", keep},
+               {Form.get(), "SaveAs1", folder / "new.fen"}};
+  for (const auto& [window, action, written] : saves) {
+    Recorded.Chosen = written.string();
+    Recorded.Messages.clear();
+    {
+      const TFileSizeLimit full(16);
+      Child<QAction>(window, action)->trigger();
+    }
+    EXPECT_EQ(Recorded.Messages,
+              std::vector<std::string>{"Cannot write the position file " + written.string() + ": File too large"})
+        << action;
+    EXPECT_EQ(ReadBytes(keep), START_FILE) << action;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << action;
+    EXPECT_EQ(Form->PositionFile, keep.string()) << action;
+    EXPECT_EQ(Form->windowTitle().toStdString(), title.toStdString()) << action;
+    EXPECT_EQ(Board->windowTitle().toStdString(), boardTitle.toStdString()) << action;
+  }
+  fs::remove_all(folder);
+}
+
+// A named pipe or a folder chosen as a position file is refused at once, saying what
+// it is; the position and the file to save to stay.
+TEST_F(MainWindow, OnlyARegularFileIsReadAsAPositionFile) {
+  const fs::path folder = TestFolder("pipe");
+  {
+    const TNamedPipe pipe((folder / "pipe.fen").string());
+    ASSERT_TRUE(pipe.Made());
+    fs::create_directory(folder / "folder.fen");
+    ASSERT_TRUE(Form->Game.LoadFen(std::string(AFTER_E4) + " b KQkq e3 0 1"));
+    const TBitBoards board = Form->Game.Board();
+    for (const std::string& chosen : {pipe.Path(), (folder / "folder.fen").string()}) {
+      Recorded.Chosen = chosen;
+      Child<QAction>(Form.get(), "LoadPosition1")->trigger();
+    }
+    EXPECT_EQ(Recorded.Messages,
+              (std::vector<std::string>{
+                  "Cannot read the position file " + pipe.Path() + ": It is a named pipe, not a regular file",
+                  "Cannot read the position file " + (folder / "folder.fen").string() +
+                      ": It is a folder, not a regular file"}));
+    EXPECT_EQ(Form->Game.Board(), board);
+    EXPECT_EQ(Form->PositionFile, "");
+  }
   fs::remove_all(folder);
 }
 
