@@ -14,6 +14,8 @@
 //   await PATH     waits until a file PATH exists, without reading
 //   ignoreterm     ignores the terminate signal from now on
 //   hang           sleeps for good without reading
+//   spin           reads until "quit", then ends; at the end of its input it goes on
+//                  reading it without end, a processor busy (as sjeng does)
 //   exit CODE      ends at once
 //   crash          ends by a segmentation fault (without a core file)
 // At the end of the script it reads until "quit" or the end of its input.
@@ -155,6 +157,9 @@ int main(int argc, char** argv) {
       std::signal(SIGTERM, SIG_IGN);
     } else if (verb == "hang") {
       for (;;) ::pause();
+    } else if (verb == "spin") {
+      for (;;)
+        if (ReadLine(line) && line == "quit") return 0;
     } else if (verb == "exit") {
       return std::stoi(rest);
     } else if (verb == "crash") {
