@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "ChildLauncher.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -37,14 +39,47 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// A pipe end that landed on 0, 1 or 2 (our own standard streams were closed) would be
-// dup2'ed onto itself in the child and keep its close-on-exec flag; move it above 2.
-bool MoveAboveStandardFds(int& fd) {
-  if (fd > 2) return true;
-  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+// A pipe end that landed on a descriptor the child's is dup2'ed onto (0, 1 or 2 when our
+// own standard streams were closed; the launcher's status one) would be overwritten
+// before its own dup2, or dup2'ed onto itself and keep its close-on-exec flag; move it
+// to `lowest` or above.
+bool MoveAbove(int& fd, int lowest) {
+  if (fd >= lowest) return true;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
   ::close(fd);
   fd = moved;
   return fd >= 0;
+}
+
+// The launcher that ties a child to our life (ChildLauncher.h): beside the running
+// program, where the build puts it beside ours, else where this build made it; empty
+// when neither is there, and children are then started without it.
+const std::string& LauncherPath() {
+  static const std::string path = [] {
+    namespace fs = std::filesystem;
+    const fs::path made = BRV_CHILD_LAUNCHER;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    const fs::path beside = self.parent_path() / made.filename();
+    if (!error && ::access(beside.c_str(), X_OK) == 0) return beside.string();
+    if (::access(made.c_str(), X_OK) == 0) return made.string();
+    return std::string();
+  }();
+  return path;
+}
+
+// What the launcher wrote to its status pipe before it ended: the errno of its failed
+// exec, or 0 once the exec closed the pipe.
+int LaunchError(int statusFd) {
+  int error = 0;
+  std::size_t got = 0;
+  while (got < sizeof error) {
+    ssize_t n = ::read(statusFd, reinterpret_cast<char*>(&error) + got, sizeof error - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got == sizeof error ? error : 0;
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
@@ -137,17 +172,21 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
     }
     program = std::string(here) + "/" + program;
   }
+  const std::string& launcher = LauncherPath();
   int input[2] = {-1, -1};
   int output[2] = {-1, -1};
+  int status[2] = {-1, -1};
   auto fail = [&](int error) {
     FErrorText = ErrnoText(error);
-    for (int* fd : {&input[0], &input[1], &output[0], &output[1]}) CloseFd(*fd);
+    for (int* fd : {&input[0], &input[1], &output[0], &output[1], &status[0], &status[1]}) CloseFd(*fd);
     CloseFd(FWakeFd);
     return false;
   };
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return fail(errno);
   for (int* fd : {&input[0], &input[1], &output[0], &output[1]})
-    if (!MoveAboveStandardFds(*fd)) return fail(errno);
+    if (!MoveAbove(*fd, 3)) return fail(errno);
+  if (!launcher.empty() && (::pipe2(status, O_CLOEXEC) != 0 || !MoveAbove(status[1], LAUNCH_STATUS_FD + 1)))
+    return fail(errno);
   FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FWakeFd < 0) return fail(errno);
 
@@ -158,6 +197,7 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+  if (!launcher.empty()) posix_spawn_file_actions_adddup2(&actions, status[1], LAUNCH_STATUS_FD);
   if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
   // The child gets SIGPIPE back (we ignore it, and ignored signals survive exec), an
   // empty signal mask, and a process group of its own so that it can be stopped with
@@ -172,7 +212,13 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
+  // Through the launcher, which becomes the program once it is tied to our life.
+  const std::string parent = std::to_string(::getpid());
   std::vector<char*> argv;
+  if (!launcher.empty()) {
+    argv.push_back(const_cast<char*>(launcher.c_str()));
+    argv.push_back(const_cast<char*>(parent.c_str()));
+  }
   // Also its own name: an engine that finds its files from its name must not look
   // for them from `workFolder` again.
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -190,12 +236,20 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
     FCpusHeld = ::sched_setaffinity(0, sizeof FOneCpu, &FOneCpu) == 0;
   }
   pid_t pid = -1;
-  bool searchPath = program.find('/') == std::string::npos;
-  int error = searchPath ? ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
-                         : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const std::string& spawned = launcher.empty() ? program : launcher;
+  bool searchPath = spawned.find('/') == std::string::npos;
+  int error = searchPath ? ::posix_spawnp(&pid, spawned.c_str(), &actions, &attributes, argv.data(), environ)
+                         : ::posix_spawn(&pid, spawned.c_str(), &actions, &attributes, argv.data(), environ);
   if (FCpusHeld) ::sched_setaffinity(0, sizeof FCpus, &FCpus);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (error == 0 && !launcher.empty()) {
+    // The program's own start failed in the launcher, which has ended: reaped here.
+    CloseFd(status[1]);
+    error = LaunchError(status[0]);
+    while (error != 0 && ::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   if (error != 0) {
     FCpusHeld = false;
     return fail(error);
@@ -203,6 +257,7 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
 
   FPid = pid;
   FReaped = false;
+  CloseFd(status[0]);
   CloseFd(input[0]);
   CloseFd(output[1]);
   FInputFd = input[1];

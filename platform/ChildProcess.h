@@ -38,6 +38,10 @@ public:
   // a "/" is searched on PATH; a relative one with a "/" is taken from our current
   // folder, not from `workFolder`. Returns false and sets ErrorText() when the program
   // cannot be started.
+  //
+  // The child is tied to our life (through the launcher beside the program, where it
+  // is found): the kernel kills it when the calling thread ends, with the program or
+  // when the program is killed. Call from a thread that outlives the child.
   bool Start(const std::string& path, const std::vector<std::string>& arguments, const std::string& workFolder,
              TCpus cpus = TCpus::All);
   // Lets the threads of a child started on one processor, and of the processes it has

@@ -1,5 +1,8 @@
 #include "app/windows/ProgramStart.h"
 
+#include <QApplication>
+
+#include "app/windows/uchess.h"
 #include "base/PersistentClasses.h"
 #include "base/VectorLists.h"
 #include "meshes/GLVectorFileObjects.h"
@@ -33,4 +36,14 @@ TProgramStart::~TProgramStart() {
   FDisplayOpening.join();
   RemoveQtCadencerTicker();
   RemoveQtGLPlatform();
+}
+
+int RunMainWindow(const std::function<void(TForm1&)>& made, std::chrono::milliseconds closeWait) {
+  // The window goes after the signals' handling: a signal while it is destroyed (and its
+  // engines stopped) ends the program at once.
+  TForm1 form;
+  TQuitSignals quitSignals(form, closeWait);
+  if (made) made(form);
+  const int result = QApplication::exec();
+  return quitSignals.Received() != 0 ? 128 + quitSignals.Received() : result;
 }

@@ -9,7 +9,13 @@
 //   TProgramStart start;
 //   TForm1 form;
 
+#include <chrono>
+#include <functional>
 #include <thread>
+
+#include "app/windows/QuitSignals.h"
+
+class TForm1;
 
 class TProgramStart {
 public:
@@ -23,3 +29,10 @@ public:
 private:
   std::thread FDisplayOpening;
 };
+
+// The program's main window from its making to its end: made, then run in the event
+// loop until it closes, or until SIGTERM, SIGHUP or SIGINT closes it as Exit does
+// (TQuitSignals, with `closeWait`). `made` (may be empty) runs once the window is made.
+// Returns the event loop's result, or 128 + the number of the signal that ended it.
+int RunMainWindow(const std::function<void(TForm1&)>& made = nullptr,
+                  std::chrono::milliseconds closeWait = TQuitSignals::CLOSE_WAIT);

@@ -1,11 +1,11 @@
 // The program: the toolkit's application, the units' start-up, the dialogs, and the
-// main window with its message loop.
+// main window with its message loop, which the signals that ask the program to end
+// close as Exit does.
 //   brovanel [LOOK-FILE]   the board window loads that look file at start
 
 #include <QApplication>
 
 #include "app/windows/ProgramStart.h"
-#include "app/windows/uchess.h"
 #include "scene/qt/QtDialogs.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +15,7 @@ int main(int argc, char** argv) {
   TProgramStart start;
   TQtDialogs dialogs;
   SetDialogs(&dialogs);
-  int result = 0;
-  {
-    TForm1 form;
-    result = QApplication::exec();
-  }
+  const int result = RunMainWindow();
   SetDialogs(nullptr);
   return result;
 }

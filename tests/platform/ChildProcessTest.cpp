@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,6 +100,84 @@ TEST(ChildProcess, StartedOnOneProcessorUntilReleased) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(CpusOf(chooser) == "0,1" || CpusOf(chooser) == "0-1") << CpusOf(chooser);
   EXPECT_TRUE(child.Stop(std::chrono::seconds(60)));
+}
+
+// Waits until process `pid` has ended: reaped by us, or gone. An orphan comes to us
+// (the test is made their reaper) and is reaped here. False after a minute; the process
+// is then killed.
+bool EndsWithinAMinute(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid || (::kill(pid, 0) != 0 && errno == ESRCH)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return false;
+}
+
+// A child outlives no process that started it, even one killed without a chance to end
+// it. It is the program itself, under the id Pid() gives.
+TEST(ChildProcess, EndsWhenTheProcessThatStartedItIsKilled) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int pids[2];
+  ASSERT_EQ(::pipe(pids), 0);
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    // The starter: the child's id as Pid() gives it and as the child says it, then waits
+    // to be killed.
+    ::close(pids[0]);
+    TChildProcess child;
+    std::string said;
+    char buffer[64];
+    std::size_t count = 0;
+    if (child.Start("/bin/sh", {"-c", "echo $$; exec sleep 600"}, ""))
+      while (said.find('\n') == std::string::npos &&
+             child.ReadOutput(buffer, sizeof buffer, count) == TChildProcess::TReadResult::Data)
+        said.append(buffer, count);
+    const std::string line = std::to_string(child.Pid()) + " " + said;
+    [[maybe_unused]] ssize_t ignored = ::write(pids[1], line.data(), line.size());
+    for (;;) ::pause();
+  }
+  ::close(pids[1]);
+  std::string line;
+  char c;
+  while (::read(pids[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(pids[0]);
+  pid_t started = -1, said = -2;
+  std::istringstream(line) >> started >> said;
+  ::kill(starter, SIGKILL);
+  ::waitpid(starter, nullptr, 0);
+  ASSERT_GT(started, 0) << line;
+  EXPECT_EQ(said, started);
+  EXPECT_TRUE(EndsWithinAMinute(started));
+}
+
+// A program that cannot be started is reported with the system's reason, and leaves no
+// process behind.
+TEST(ChildProcess, ProgramThatCannotStartGivesTheSystemsReason) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("brv start " + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::ofstream(folder / "not executable") << "#!/bin/sh\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {(folder / "missing").string(), "No such file or directory"},
+      {"brovanel-no-such-program", "No such file or directory"},
+      {(folder / "not executable").string(), "Permission denied"},
+      {folder.string(), "Permission denied"},
+  };
+  for (const auto& [path, reason] : cases) {
+    TChildProcess child;
+    EXPECT_FALSE(child.Start(path, {}, "")) << path;
+    EXPECT_EQ(child.ErrorText(), reason) << path;
+    EXPECT_FALSE(child.Started()) << path;
+  }
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  fs::remove_all(folder);
 }
 
 }  // namespace

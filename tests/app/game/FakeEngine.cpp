@@ -15,6 +15,8 @@
 //   ignoreterm     ignores the terminate signal from now on
 //   hang           sleeps for good without reading
 //   closeinput     closes its input: our writes to it fail from now on
+//   spin           reads until "quit", then ends; at the end of its input it goes on
+//                  reading it without end, a processor busy (as sjeng does)
 //   exit CODE      ends at once
 //   crash          ends by a segmentation fault (without a core file)
 // At the end of the script it reads until "quit" or the end of its input.
@@ -158,6 +160,9 @@ int main(int argc, char** argv) {
       for (;;) ::pause();
     } else if (verb == "closeinput") {
       ::close(0);
+    } else if (verb == "spin") {
+      for (;;)
+        if (ReadLine(line) && line == "quit") return 0;
     } else if (verb == "exit") {
       return std::stoi(rest);
     } else if (verb == "crash") {
