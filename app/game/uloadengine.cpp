@@ -27,8 +27,8 @@ std::string EngineEndedText(const std::string& how) {
 
 // Acts on `line` of an engine playing `engineSide` as `verdict` says: a move is applied
 // to `game`, `board` slides it, and the user's side is tested for mate; a move that
-// cannot be applied is reported with the engine's line; a result ends the game unless the
-// rules ended it already (then it goes to the log only); a refusal of the user's move
+// cannot be applied is reported with the engine's line; a result that names a mate is
+// told (the caller has taken the result as the game's end); a refusal of the user's move
 // takes that move back (TEngineBoard::TakeBackUserMove) and is reported, one of another
 // line is shown. True when it was a refusal that took the user's move back. `board` may
 // be null.
@@ -145,7 +145,7 @@ void tloadengine::SendStartupCommand(std::size_t index) {
   const bool sideToTell = FStartupCommands.size() == OPENING_COMMANDS && FEngineSide == TSide::Light;
   if (index + 1 < FStartupCommands.size() || sideToTell) {
     // Read, or an engine that reads nothing: the pause, and the next line all the same.
-    WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout, [this, index](bool) {
+    WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout, [this, index] {
       Later(FDelays.LineGap, [this, index] { SendStartupCommand(index + 1); });
     });
     return;
@@ -198,14 +198,13 @@ void tloadengine::WaitForFirstWord(std::chrono::steady_clock::time_point deadlin
   Later(POLL, [this, deadline] { WaitForFirstWord(deadline); });
 }
 
-void tloadengine::WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> then) {
+void tloadengine::WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void()> then) {
   if (!IsConnected()) return;
-  const bool unread = FProcess.UnreadInput() > 0;
-  if (unread && std::chrono::steady_clock::now() < deadline) {
+  if (FProcess.UnreadInput() > 0 && std::chrono::steady_clock::now() < deadline) {
     Later(READ_POLL, [this, deadline, then = std::move(then)]() mutable { WhenRead(deadline, std::move(then)); });
     return;
   }
-  then(!unread);
+  then();
 }
 
 tloadengine::~tloadengine() {
@@ -357,7 +356,7 @@ void tloadengine::Pump() {
     if (FProcess.UnreadInput() > 0) {
       // An engine that reads nothing gets the line all the same, and the write times out.
       FReadWaitDeadline = std::chrono::steady_clock::now() + FDelays.WriteTimeout;
-      WhenRead(*FReadWaitDeadline, [this](bool) {
+      WhenRead(*FReadWaitDeadline, [this] {
         FReadWaitDeadline.reset();
         if (FQueue.empty() || !GateOpen()) return;
         const TQueuedLine line = std::move(FQueue.front());
@@ -483,8 +482,8 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
         if (FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
         FRefusedMoves = verdict == TLineVerdict::RefusedMove ? FRefusedMoves + 1 : 0;
       }
-      // A result the rules had already decided stays out of the game, in the log only.
-      if (verdict == TLineVerdict::Result && !line.Result.empty() && game.End() != TGameEnd::None)
+      // A result ends the game, unless the rules have ended it: then it goes to the log.
+      if (verdict == TLineVerdict::Result && !line.Result.empty() && !game.TakeEngineResult(line.Result))
         notes.push_back("[the board's verdict stands over: " + line.Line + "]");
       const bool userMoveTakenBack = ActOnLine(line, verdict, game, FEngineSide, board);
       if (!alive.lock()) break;
@@ -574,7 +573,7 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
       ReportEngineLine(line.Line, board);
       return false;
     case TLineVerdict::Result:
-      if (!line.Result.empty()) game.TakeEngineResult(line.Result);
+      // Its result was taken as the game's end (TGame::TakeEngineResult) by the caller.
       if (line.Mates) TellUser(board, ENGINE_MATES_TEXT);
       return false;
     case TLineVerdict::Refusal:

@@ -278,9 +278,9 @@ private:
   // The engine has started: lets it run on every processor, and runs the start's last
   // step.
   void Started();
-  // Runs `then(read)` once the engine has read all it was sent (true), or at `deadline`
-  // (false: an engine that reads nothing), unless the engine is gone by then.
-  void WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void(bool)> then);
+  // Runs `then` once the engine has read all it was sent, or at `deadline` (an engine
+  // that reads nothing), unless the engine is gone by then.
+  void WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void()> then);
   // The engine has started once it has said anything after its opening, or at
   // `deadline` when it says nothing (an engine of the protocol's first version speaks
   // only when it moves); nothing is sent to it meanwhile. The engine runs on one

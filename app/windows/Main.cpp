@@ -307,14 +307,13 @@ std::string TFormOpengl::StatusLine() const {
       break;
   }
   if (!FStatus.EngineWords.empty()) return FStatus.EngineWords;
-  // The texts of the engine's state that end with "..." take the new game after a space.
   std::string state = LockText(lock);
-  bool endsSentence = state.ends_with("...");
-  if (lock == TMoveLock::Free) {
+  if (lock == TMoveLock::Free)
     state = FStatus.EngineReady && Game.ClipboardFen() == START_POSITION_FEN ? READY_TEXT : YOUR_MOVE_TEXT;
-    endsSentence = false;
-  }
-  if (FStatus.EngineNewGame) state += std::string(endsSentence ? " " : ". ") + ENGINE_NEW_GAME_TEXT;
+  // The texts of the engine at work end with "..." and take the new game after a space.
+  const bool engineAtWork = lock == TMoveLock::EngineStarting || lock == TMoveLock::EngineSearching ||
+                            lock == TMoveLock::EngineSliding;
+  if (FStatus.EngineNewGame) state += std::string(engineAtWork ? " " : ". ") + ENGINE_NEW_GAME_TEXT;
   return state;
 }
 

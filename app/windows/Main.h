@@ -317,6 +317,8 @@ private:
   // is open or waits to open they wait, in order, and run once it has closed, so that a
   // box never opens in the middle of one line's handling with the next handled inside it.
   void RunEngineWork(std::function<void()> work);
+  // Runs `work`, then shows the messages it told.
+  void RunEngineWorkNow(const std::function<void()>& work);
   // The held lines, as far as no box is open.
   void RunHeldEngineWork();
   bool MessageBoxOpen() const;

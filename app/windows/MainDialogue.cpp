@@ -157,6 +157,10 @@ void TFormOpengl::RunEngineWork(std::function<void()> work) {
     HeldEngineLinesTimer->start();
     return;
   }
+  RunEngineWorkNow(work);
+}
+
+void TFormOpengl::RunEngineWorkNow(const std::function<void()>& work) {
   FInEngineWork = true;
   RunGuarded(work);
   FInEngineWork = false;
@@ -165,9 +169,9 @@ void TFormOpengl::RunEngineWork(std::function<void()> work) {
 
 void TFormOpengl::RunHeldEngineWork() {
   while (!FHeldEngineWork.empty() && !MessageBoxOpen()) {
-    std::function<void()> work = std::move(FHeldEngineWork.front());
+    const std::function<void()> work = std::move(FHeldEngineWork.front());
     FHeldEngineWork.pop_front();
-    RunEngineWork(std::move(work));
+    RunEngineWorkNow(work);
   }
   if (FHeldEngineWork.empty()) HeldEngineLinesTimer->stop();
 }

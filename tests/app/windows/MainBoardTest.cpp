@@ -920,12 +920,15 @@ TEST_F(BoardWindow, ARefusalFromTheGameLeftNeverLandsInTheNewOne) {
 // the box is closed instead of being handled inside it. Here the engine mates the user
 // ("mate3") and, in a later read, says so ("Mate4").
 TEST_F(BoardWindow, AnEnginesNextLineWaitsUntilItsMessageBoxIsClosed) {
-  StartEngine("expect g2g4\nsay move d8h4\npause 100\nsay 0-1 {Black mates}\n");
+  // The engine's next line comes while the first box is shown: the box lets it speak.
+  const fs::path boxShown = EngineFolder() / "box shown";
+  StartEngine("expect g2g4\nsay move d8h4\nawait " + boxShown.string() + "\nsay 0-1 {Black mates}\n");
   SetPosition("rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2");
   std::vector<std::size_t> waitingWhileShown;
   TMessageBoxes boxes(Recorded, [&] {
     // The first box stays open until the engine's next line has come and waits.
     if (boxes.Shown.size() == 1) {
+      WriteBytes(boxShown, "");
       EXPECT_TRUE(WaitFor([this] { return Board->EngineLinesWaiting() > 0; }));
       EXPECT_FALSE(Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("0-1")));
     }
@@ -1226,10 +1229,15 @@ TEST_F(BoardWindow, EngineMovesAlwaysEndOnTheBoardAsThePositionHasIt) {
       ASSERT_TRUE(Form->Game.LoadFen(c.Position));
     }
     Recorded.Messages.clear();
+    // A slide cut short is held on its way until the board is shown anew: a busy
+    // machine could otherwise end it first.
+    double now = 0;
+    if (c.RefreshAtOnce) Board->Slides().SetClock([&now] { return now; });
     Board->GivePositionToEngine();
     if (c.RefreshAtOnce) {
       ASSERT_TRUE(WaitFor([this] { return Child<QTimer>(Board, "movepezzo")->isActive(); })) << c.What;
       Form->RefreshBoard();
+      Board->Slides().SetClock(SteadySeconds);
     }
     ASSERT_TRUE(WaitFor([this] { return Idle() && !EngineBusy(); }, 60000)) << c.What;
     EXPECT_EQ(Board->Slides().MovingPiece(), nullptr) << c.What;
