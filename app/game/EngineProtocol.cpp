@@ -58,12 +58,26 @@ bool IsResultLine(std::string_view line) {
   return false;
 }
 
+// "Error (command not legal now): e2e4", "Error (unknown command): e7e8q": the protocol's
+// form of an error, which some engines use to refuse a move as others say "Illegal
+// move". Only an error that names a move is its refusal; one that names another command
+// ("Error (unknown command): sd") is not.
+bool IsErrorNamingAMove(std::string_view line) {
+  if (!StartsWith(line, "Error")) return false;
+  const std::size_t open = line.find('(');
+  const std::size_t close = line.find("):");
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+  std::string_view named = WordAt(line, close + 2);
+  if (named == "usermove") named = WordAt(line, line.find("usermove", close) + 8);
+  return ShapedLikeMove(named);
+}
+
 }  // namespace
 
 TEngineLine ParseEngineLine(std::string_view line) {
   TEngineLine found;
   found.Mates = Contains(LowerCase(line), "mates}");
-  found.Illegal = Contains(line, "Illegal") || Contains(line, "Invalid move");
+  found.Illegal = Contains(line, "Illegal") || Contains(line, "Invalid move") || IsErrorNamingAMove(line);
   std::size_t first = line.find_first_not_of(" \t");
   if (first != std::string_view::npos && IsResultLine(line.substr(first)))
     found.Result = std::string(line.substr(first, line.find_last_not_of(" \t") + 1 - first));

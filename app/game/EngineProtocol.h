@@ -45,7 +45,8 @@ struct TEngineLine {
   // "mates}" in any letter case, as in the result lines "0-1 {Black mates}" and
   // "1-0 {White Mates}".
   bool Mates = false;
-  // "Illegal" or "Invalid move": the engine refused the last move we sent.
+  // "Illegal", "Invalid move", or an error that names a move ("Error (command not legal
+  // now): e2e4"): the engine refused the last move we sent.
   bool Illegal = false;
   // The whole line when it is a result ("1-0 ...", "0-1 ...", "1/2-1/2 ...") or a
   // resignation ("resign"), else empty.

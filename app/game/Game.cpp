@@ -25,7 +25,7 @@ TMoveResult TGame::Apply(const TBoardMove& move, TSide side, TMoveEffects* effec
 }
 
 TUserMove TGame::PlayUserMove(const TBoardMove& move, TSide side) {
-  if (side != SideToMove()) return TUserMove{};
+  if (side != SideToMove() || IsOver()) return TUserMove{};
   const TUserMove played = ::PlayUserMove(FBoard, FRights, move, side);
   if (played.Legal) PositionChanged();
   return played;
@@ -34,11 +34,13 @@ TUserMove TGame::PlayUserMove(const TBoardMove& move, TSide side) {
 void TGame::PositionChanged() {
   FEnd = EndFor(SideToMove());
   FEngineResult.clear();
+  Changed();
 }
 
 bool TGame::TakeEngineResult(const std::string& line) {
   if (FEnd != TGameEnd::None) return false;
   FEngineResult = line;
+  Changed();
   return true;
 }
 

@@ -10,6 +10,7 @@
 //   TUserMove played = game.PlayUserMove(move, TSide::Light);   // played.Text == "e2e4"
 //   game.End();                                                // TGameEnd::None
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,8 @@ public:
 
   // ApplyGameMove on this game: the move of `side` with the rights following it.
   TMoveResult Apply(const TBoardMove& move, TSide side, TMoveEffects* effects = nullptr);
-  // PlayUserMove on this game: a legal move of `side` is applied, an illegal one or one
-  // out of turn changes nothing.
+  // PlayUserMove on this game: a legal move of `side` is applied; an illegal one, one
+  // out of turn or one after the game's end changes nothing.
   TUserMove PlayUserMove(const TBoardMove& move, TSide side);
   // The move an engine's move word names ("e7e5", "e7e8q", "O-O", read by
   // EngineMoveOfText for `side`), when `side` may make it now (IsLegal); false for any
@@ -81,14 +82,23 @@ public:
   // True once the game has ended, by the rules or by the engine's word.
   bool IsOver() const { return FEnd != TGameEnd::None || !FEngineResult.empty(); }
 
+  // `changed` (may be empty) runs after every change of the game: its position, its end
+  // or the engine's result. What shows the game, or asks whether the user may move,
+  // follows it from there.
+  void SetOnChanged(std::function<void()> changed) { FOnChanged = std::move(changed); }
+
 private:
   // The position changed: the end is decided anew, and the engine's word goes.
   void PositionChanged();
+  void Changed() const {
+    if (FOnChanged) FOnChanged();
+  }
 
   TBitBoards FBoard{};
   TGameRights FRights;
   TGameEnd FEnd = TGameEnd::None;
   std::string FEngineResult;
+  std::function<void()> FOnChanged;
 };
 
 // What the user is told of how the game has ended with `side` to move: `mateText` for

@@ -175,7 +175,7 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
 }
 
 void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target,
-                  const std::string& programFolder) {
+                  const std::string& programFolder, const std::string& notALookNote) {
   std::error_code error;
   if (!fs::exists(path, error)) return;
   std::unique_ptr<TIniFile> file;
@@ -187,7 +187,7 @@ void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target
   }
   const TIniFile& ini = *file;
   if (ini.ReadString("board", "name", "-") == "-") {
-    Dialogs().ShowMessage(path + " is not a valid file.");
+    Dialogs().ShowMessage(path + " is not a valid file." + notALookNote);
     return;
   }
   TLookProblems problems;

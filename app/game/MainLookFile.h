@@ -87,8 +87,9 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
 // reported in one message naming the file; the rest of the look applies. A relative
 // picture path is taken from `programFolder`; a picture missing as named is looked for
 // in any letter case, as Windows finds it. The look and the target get the path of the
-// file found.
-void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target, const std::string& programFolder);
+// file found. `notALookNote`, when given, follows the report of a file that is no look.
+void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target, const std::string& programFolder,
+                  const std::string& notALookNote = std::string());
 
 // The board a look file asks for: classic when its type/view is "classic", with its
 // type/mod as the picture when that is 1 to 5, 0 when it is missing or "classic";

@@ -236,7 +236,10 @@ bool tloadengine::IsConnected() const {
 }
 
 void tloadengine::Disconnect() {
+  // Whatever took it (its output ended, a write failed, it did not answer): nothing more
+  // is sent, nothing is owed, and the board hears of it.
   if (IsConnected()) FLife = TEngineLife::Gone;
+  FPlay = TEnginePlay::Idle;
   FQueue.clear();
   ReportState();
 }
@@ -321,10 +324,7 @@ bool tloadengine::GiveUpIfNotAnswering() {
   if (std::chrono::steady_clock::now() < silentSince + FDelays.PongWait) return false;
   // The game cannot go on with it: it is given up as an engine that has ended, and the
   // board unloads it.
-  FLife = TEngineLife::Gone;
-  FPlay = TEnginePlay::Idle;
-  FQueue.clear();
-  ReportState();
+  Disconnect();
   if (FBoard) FBoard->ShowEngineStatus(ENGINE_NOT_ANSWERING_TEXT);
   TellUser(ENGINE_NOT_ANSWERING_TEXT);
   return true;
@@ -390,13 +390,19 @@ std::size_t tloadengine::WriteLine(const TQueuedLine& line) {
   return bytes.size();
 }
 
-bool tloadengine::Quit() {
-  if (FLife == TEngineLife::Quitting) return false;
-  if (IsConnected()) WriteLine(Classify("quit"));
+std::chrono::milliseconds tloadengine::SendQuit() {
+  // An engine that is gone (given up, or its writes failing) gets no "quit" and is not
+  // waited for: only one told to quit may end by itself.
+  const bool told = IsConnected() && WriteLine(Classify("quit")) > 0;
   FLife = TEngineLife::Quitting;
   FQueue.clear();
   ReportState();
-  if (FProcess.WaitForExit(FDelays.QuitWait)) return true;
+  return told ? FDelays.QuitWait : std::chrono::milliseconds(0);
+}
+
+bool tloadengine::Quit() {
+  if (FLife == TEngineLife::Quitting) return false;
+  if (FProcess.WaitForExit(SendQuit())) return true;
   FProcess.Stop(FDelays.TerminateWait);
   return false;
 }
@@ -406,12 +412,9 @@ void tloadengine::BeginQuit(std::function<void()> onDone) {
     if (onDone) onDone();
     return;
   }
-  if (IsConnected()) WriteLine(Classify("quit"));
-  FLife = TEngineLife::Quitting;
-  FQueue.clear();
-  ReportState();
+  const std::chrono::milliseconds wait = SendQuit();
   FOnQuitDone = std::move(onDone);
-  PollQuit(std::chrono::steady_clock::now() + FDelays.QuitWait, 0);
+  PollQuit(std::chrono::steady_clock::now() + wait, 0);
 }
 
 void tloadengine::PollQuit(std::chrono::steady_clock::time_point deadline, int phase) {
@@ -441,9 +444,7 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
   if (FLife == TEngineLife::Quitting) return;
   std::string endedText;
   if (chunk.Ended) {
-    FLife = TEngineLife::Gone;
-    FPlay = TEnginePlay::Idle;
-    FQueue.clear();
+    Disconnect();
     // An engine whose output has ended is of no more use: it is reaped rather than left
     // a zombie until it is unloaded, and stopped if it goes on running.
     bool exited = FProcess.WaitForExit(FDelays.QuitWait);
@@ -474,6 +475,12 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
       }
       if (verdict == TLineVerdict::Pong) {
         FPlay = TEnginePlay::Idle;
+        continue;
+      }
+      if (verdict == TLineVerdict::AfterEnd) {
+        notes.push_back("[dropped, the game has ended: " + line.Line + "]");
+        if (FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
+        ReportState();
         continue;
       }
       // No more answer is owed once a move, a result or a refusal of it has come.
@@ -542,6 +549,8 @@ void tloadengine::BringBackToBoard() {
 }
 
 TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide) {
+  // A game that has ended is not restarted on the engine by a move it names anyway.
+  if (line.HasMove && game.IsOver()) return TLineVerdict::AfterEnd;
   if (line.HasMove) {
     TBoardMove move;
     return game.ReadEngineMove(line.MoveText, engineSide, move) ? TLineVerdict::Move : TLineVerdict::RefusedMove;
@@ -589,6 +598,7 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
     case TLineVerdict::Nothing:
     case TLineVerdict::Pong:
     case TLineVerdict::OfGameLeft:
+    case TLineVerdict::AfterEnd:
       break;
   }
   return false;

@@ -91,9 +91,8 @@ public:
   // changed: what the board shows of them is out of date.
   virtual void EngineStateChanged() {}
   // Tells the user `text` in a message box. Called while an engine's line is handled:
-  // the box must not open before that is done, where its event loop would handle the
-  // next line in the middle of this one. The default shows it at once, for a board that
-  // runs no event loop.
+  // the box must not run an event loop of its own, where the next line would be handled
+  // in the middle of this one (the program's boxes open without one).
   virtual void TellUser(const std::string& text);
 };
 
@@ -109,7 +108,7 @@ inline constexpr char ENGINE_LOST_TRACK_TEXT[] =
 // The engine's life.
 enum class TEngineLife {
   Starting,  // the process runs; the opening commands are being sent
-  Waking,    // the opening is sent; the engine has not spoken yet (WatchSilence)
+  Waking,    // the opening is sent; the engine has not spoken yet (WaitForFirstWord)
   Ready,     // started: the board plays with it
   Quitting,  // "quit" was sent: nothing it says reaches the game or the log
   Gone       // its output ended, or a write failed: nothing more is sent
@@ -131,6 +130,8 @@ enum class TLineVerdict {
   Nothing,      // says nothing of the game (features, thinking, a pong not awaited)
   Pong,         // the pong awaited: the lines of the game left are all in
   OfGameLeft,   // a move, result or resignation of a game left: dropped, noted in the log
+  AfterEnd,     // a move named after the game's end: dropped, noted in the log; the
+                // board's verdict stands and nothing is sent
   Move,         // a move that the engine's side may make now: applied
   RefusedMove,  // a move out of turn or against the rules: not applied, reported
   Result,       // a result or a resignation: the game's end, unless the rules decided it
@@ -164,8 +165,8 @@ public:
   // Create without blocking: the process starts at once, and the reader and the
   // opening commands follow through `schedule` after the same waits. `onStarted` (may
   // be empty) runs on the main thread once the engine has started: the opening commands
-  // are sent, and the engine has said something or the "post" reminders to a silent
-  // engine (WatchSilence) are over. Lines given to SendCommand before the opening is
+  // are sent, and the engine has said something or the wait for the first word of a
+  // silent engine (WaitForFirstWord) is over. Lines given to SendCommand before the opening is
   // sent follow it in their order, each after the same pause.
   static std::unique_ptr<tloadengine> Start(const std::string& path, const std::string& parameters, TGame& game,
                                             TEngineBoard* board, bool enginePlaysLight, TDispatcher dispatch,
@@ -244,7 +245,8 @@ public:
   // False once the engine's output has ended, it was quit, or Disconnect was called;
   // SendCommand then sends nothing.
   bool IsConnected() const;
-  // Counts the engine as gone from now on (after a failed write).
+  // Counts the engine as gone from now on: its output ended, a write failed or it did
+  // not answer. The one way an engine goes without Quit.
   void Disconnect();
 
   // The side the engine plays.
@@ -297,6 +299,9 @@ private:
   // Writes a line without the queue; the engine's game follows it. The bytes written,
   // or 0.
   std::size_t WriteLine(const TQueuedLine& line);
+  // Sends "quit" to an engine that may still read it, and counts the engine as quitting;
+  // how long it may take to end by itself: QuitWait once told, none when it was not.
+  std::chrono::milliseconds SendQuit();
   // One look whether the quit engine has gone; `phase` 0 waits for it to end by itself,
   // 1 for it to end after "terminate".
   void PollQuit(std::chrono::steady_clock::time_point deadline, int phase);
@@ -358,7 +363,8 @@ private:
 inline void ReportEngineWriteError(tloadengine& engine) { engine.ReportWriteError(); }
 
 // The verdict on `line` for an engine playing `engineSide` on `game`, with no game left
-// behind: a move is judged by TGame::ReadEngineMove.
+// behind: a move is judged by TGame::ReadEngineMove once the game goes on, and dropped
+// after its end.
 TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide);
 
 // Main thread: the engine has ended, as `text` says. The text goes to the status line

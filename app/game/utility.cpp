@@ -14,7 +14,6 @@
 namespace {
 
 constexpr char PIECE_LETTERS[] = "pPrRbBnNkKqQ";
-constexpr char BAD_FEN_TEXT[] = "Bad FEN position format.";
 
 int PieceCodeOfLetter(char letter) {
   for (int code = 0; code < 12; ++code)
@@ -100,28 +99,6 @@ bool CastlesOfField(std::string_view field, unsigned& castles) {
     castles |= named->Right;
   }
   return !field.empty();
-}
-
-// Reads the placement at the start of `text` into `codes` (text order); false for a bad
-// character, an empty or short text or a digit running past the last square. Blanks,
-// line ends, "/" and "-" between the squares are skipped.
-bool ReadPlacement(std::string_view text, TFenSquares& codes) {
-  int filled = 0;
-  for (std::size_t i = 0; i < text.size() && filled < 64; ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') {
-      int run = c - '0';
-      if (filled + run > 64) return false;
-      for (int k = 0; k < run; ++k) codes[filled++] = EMPTY_SQUARE;
-    } else if (c == '/' || c == '\n' || c == '\r' || c == ' ' || c == '-') {
-      continue;
-    } else if (int code = PieceCodeOfLetter(c); code != EMPTY_SQUARE) {
-      codes[filled++] = code;
-    } else {
-      return false;
-    }
-  }
-  return filled == 64;
 }
 
 // The blank-separated fields of a text.
@@ -223,22 +200,6 @@ int PieceCodeOnSquare(const TBitBoards& board, int square) {
   int light = PieceOfSide(board, TSide::Light, square);
   if (dark != EMPTY_SQUARE && light != EMPTY_SQUARE) Dialogs().ShowMessage("errore get_case_occupate");
   return dark != EMPTY_SQUARE ? dark : light;
-}
-
-bool ParseFenPlacement(std::string_view text, TBitBoards& board, TFenSquares* squares) {
-  TFenSquares codes;
-  if (!ReadPlacement(text, codes)) {
-    Dialogs().WriteLine(BAD_FEN_TEXT);
-    return false;
-  }
-  TBitBoards parsed{};
-  for (int s = 0; s < 64; ++s) {
-    int code = codes[63 - s];
-    if (code != EMPTY_SQUARE) parsed[code] |= SquareBit[s];
-  }
-  board = parsed;
-  if (squares) *squares = codes;
-  return true;
 }
 
 std::string_view WithoutByteOrderMark(std::string_view text) {

@@ -17,8 +17,6 @@
 // The program's start position.
 inline constexpr char START_POSITION_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The piece codes of the 64 squares in FEN text order: entry 0 = a8, entry 63 = h1.
-using TFenSquares = std::array<int, 64>;
 
 // The code of `side`'s piece on `square` (0-63), or EMPTY_SQUARE. A square outside
 // 0-63 is an assertion failure whose message is the square.
@@ -30,13 +28,6 @@ char PieceToChar(int code);
 // The piece on `square`: the dark one if any, else the light one, else EMPTY_SQUARE.
 // Two pieces on one square report "errore get_case_occupate" (the dark one wins).
 int PieceCodeOnSquare(const TBitBoards& board, int square);
-
-// Reads the placement field of a FEN text (anything after the 64th square is not
-// read). On success replaces `board` (and fills `squares` when given) and returns
-// true; on a bad character, an empty or short text or a digit running past the
-// last square reports "Bad FEN position format." and returns false, leaving
-// `board` and `squares` untouched.
-bool ParseFenPlacement(std::string_view text, TBitBoards& board, TFenSquares* squares = nullptr);
 
 // `text` without the UTF-8 byte order mark (EF BB BF) that some editors write at the
 // start of a text file; any other text whole.

@@ -12,6 +12,8 @@ bool IsPawnLetter(char letter) { return letter == 'p' || letter == 'P'; }
 
 }  // namespace
 
+void TSlideHost::TellUser(const std::string& text) { Dialogs().ShowMessage(text); }
+
 TBoardSlides::TBoardSlides(TBoardScene& scene, const TGame& game, TSlideHost& host)
     : FScene(scene), FGame(game), FHost(host) {}
 
@@ -36,7 +38,7 @@ void TBoardSlides::StartEngineMove(const TBoardMove& move, const TMoveEffects& e
   if (FMovingPiece || FCastleRook) Stop();
   FMovingPiece = FScene.PieceAtSquare(move.From);
   if (!FMovingPiece) {
-    Dialogs().ShowMessage("The engine moved from " + move.From.Name() +
+    FHost.TellUser("The engine moved from " + move.From.Name() +
                           ", where the board shows no piece; the board is drawn again from the position.");
     FHost.RefreshPieces();
     FHost.EngineMoveShown();

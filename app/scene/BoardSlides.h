@@ -7,6 +7,8 @@
 // slides tell their host when a timer is to run or rest and when the engine's move has
 // been shown whole.
 
+#include <string>
+
 #include "app/game/BoardMove.h"
 #include "app/game/Game.h"
 #include "app/scene/MainScene.h"
@@ -25,6 +27,9 @@ public:
   virtual void EngineMoveShown() = 0;
   // The board shows the game's position anew; the slides are stopped first.
   virtual void RefreshPieces() = 0;
+  // Tells the user `text` in a message box that opens without an event loop of its own:
+  // a slide starts while an engine's line is handled.
+  virtual void TellUser(const std::string& text);
 };
 
 class TBoardSlides {

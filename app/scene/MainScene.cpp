@@ -301,14 +301,16 @@ bool TBoardScene::LoadClassicPieces() {
 }
 
 void TBoardScene::CreateStartPieces() {
-  TFenSquares squares;
   TBitBoards board;
-  ParseFenPlacement(START_PLACEMENT, board, &squares);
+  TGameRights rights;
+  ReadFen(START_POSITION_FEN, board, rights);
   int slot = 0;
-  for (int i = 0; i < 64; ++i) {
-    if (squares[i] == EMPTY_SQUARE) continue;
+  // In FEN text order, a8 (square 63) first.
+  for (int square = 63; square >= 0; --square) {
+    const int code = PieceCodeOnSquare(board, square);
+    if (code == EMPTY_SQUARE) continue;
     // Placeholders: the first refresh gives every piece its square.
-    PieceSlots[slot++] = CreatePiece(PieceToChar(squares[i]));
+    PieceSlots[slot++] = CreatePiece(PieceToChar(code));
   }
 }
 

@@ -74,8 +74,6 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   layout->addWidget(StatusBar);
 
   EngineWatchTimer = NamedTimer(this, "checkloadengine", 1000);
-  HeldEngineLinesTimer = NamedTimer(this, "HeldEngineLinesTimer", 20);
-  connect(HeldEngineLinesTimer, &QTimer::timeout, this, Guarded([this] { RunHeldEngineWork(); }));
   connect(EngineWatchTimer, &QTimer::timeout, this, Guarded([this] { WatchEngine(); }));
   FirstPiecesTimer = NamedTimer(this, "fillpiecestimer", 1);
   connect(FirstPiecesTimer, &QTimer::timeout, this, Guarded([this] { PlaceFirstPieces(); }));
@@ -94,9 +92,12 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   OrbitCadencer->SetScene(FScene->SceneTree.get());
   OrbitCadencer->OnProgress = [this](TObject*, double, double) { OrbitCamera(); };
   StartUp();
+  // Whatever changes the game may change whether the user may move.
+  Game.SetOnChanged([this] { ShowStatus(); });
 }
 
 TFormOpengl::~TFormOpengl() {
+  Game.SetOnChanged(nullptr);
   // What is still running is stopped here, each step within its bounded wait.
   EngineObj.reset();
   FQuitting.clear();
@@ -319,6 +320,12 @@ std::string TFormOpengl::StatusLine() const {
 
 void TFormOpengl::ShowStatus() {
   if (Owner) Owner->SetStatusText(StatusLine());
+}
+
+void TFormOpengl::UserSideChanged() {
+  // What was said before the choice (the wheel's hint among it) no longer fits.
+  ForgetStatusNotes();
+  ShowStatus();
 }
 
 bool TFormOpengl::eventFilter(QObject* watched, QEvent* event) {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -84,7 +83,7 @@ inline constexpr char YOUR_MOVE_TEXT[] = "Your move";
 inline constexpr char WAIT_TEXT[] = "Wait: the engine is thinking";
 inline constexpr char WAIT_STARTING_TEXT[] = "Wait: the engine is starting";
 // The status line from the load of an engine until it has started (its opening
-// commands, and the reminders to an engine that says nothing).
+// commands, and the wait for the first word of an engine that says nothing).
 inline constexpr char ENGINE_STARTING_TEXT[] = "The engine is starting...";
 // The status line when a newly loaded engine sets the board back to the start position.
 inline constexpr char ENGINE_NEW_GAME_TEXT[] = "The new engine starts a new game from the start position";
@@ -105,6 +104,9 @@ inline constexpr char USER_MATES_TEXT[] = "mate2";
 inline constexpr char GAME_COMMAND_REFUSED_TEXT[] =
     "Not sent: it would change the engine's game behind the board. Play on the board, or use New Match or a "
     "position, for: ";
+// After the report of a file named on the command line that is no look.
+inline constexpr char START_ARGUMENT_NOTE[] =
+    " The program's argument names a look file (.bvl); positions are loaded from the File menu.";
 // Before the name of a look file named on the command line that is not there.
 inline constexpr char START_LOOK_NOT_FOUND_TEXT[] = "Look file not found: ";
 
@@ -140,8 +142,6 @@ public:
   TBoardSlides& Slides() { return FSlides; }
   // The running engine; null when none.
   tloadengine* Engine() const { return EngineObj.get(); }
-  // The window as the engine front end's board, which the engine's lines are handed to.
-  TEngineBoard& EngineBoard() { return *this; }
   // The waits around the engine's start and end, for the engines loaded from now on.
   TEngineDelays& EngineDelays() { return FEngineDelays; }
   // The folder the program was started from, where a relative look file is looked for.
@@ -163,7 +163,8 @@ public:
   // The board's look and pieces as the main window's menus and refresh use them.
   bool ShowClassicBoard();
   bool LoadArtisticBoard();
-  void LoadLookFile(const std::string& path);
+  // `notALookNote` follows the report of a file that is no look.
+  void LoadLookFile(const std::string& path, const std::string& notALookNote = std::string());
   // Shows or hides the four buttons of the artistic board's look.
   void SetBoardLookButtonsVisible(bool visible);
   // Shows the pieces of the game's position anew. A running slide stops first, its
@@ -210,8 +211,6 @@ public:
   bool IsEngineLoaded() const { return EngineObj != nullptr; }
   // Engines that were quit and have not ended yet.
   std::size_t QuittingEngines() const { return FQuitting.size(); }
-  // The engine's lines handed over by its reader that wait for a message box to close.
-  std::size_t EngineLinesWaiting() const { return FHeldEngineWork.size(); }
   // The line to a loaded engine as it is; false without one or when the write failed.
   bool SendToEngine(const std::string& text);
 
@@ -219,8 +218,13 @@ public:
   // piece and the status line both take.
   TMoveLock MoveLock() const;
 
-  // The main window's status line, its only writer: StatusLine() shown there.
+  // The main window's status line, its only writer: StatusLine() shown there. Every
+  // change that may change MoveLock() comes here: the game's (TGame::SetOnChanged), the
+  // engine's state (EngineStateChanged), the slides' (EngineMoveShown), the side chosen
+  // (UserSideChanged) and the engine's load and unload.
   void ShowStatus();
+  // The user chose the other side in the Game menu.
+  void UserSideChanged();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -297,9 +301,9 @@ private:
   void ListEngines();
   void ChooseEngineFolder(const std::string& folder);
   void AddEngine();
-  // Every second while an engine is loaded: an engine whose output ended, that cannot be
-  // written to or that does not answer its ping (tloadengine::GiveUpIfNotAnswering) is
-  // unloaded.
+  // Every second while an engine is loaded: an engine that does not answer its ping is
+  // given up (tloadengine::GiveUpIfNotAnswering). An engine that is gone, whatever the
+  // cause, is unloaded once its state says so (EngineStateChanged).
   void WatchEngine();
   // Sends "quit" and lets the engine end without waiting for it here.
   void QuitEngine();
@@ -308,20 +312,10 @@ private:
   int SelectedEngineIndex() const;
   bool TakeBackUserMove(const std::string& refusal) override;
   void EngineMoveArrived() override;
-  void EngineStateChanged() override { ShowStatus(); }
-  // The engine's messages wait until the line being handled is done (RunEngineWork), or
-  // until the caller returns to the event loop, and are shown one after the other.
+  void EngineStateChanged() override;
+  // The engine's messages and the slides': a message box, which opens without an event
+  // loop of its own (the program's dialogs).
   void TellUser(const std::string& text) override;
-  void ShowToldMessages();
-  // Runs the engine's handed-over lines, `work`, on the main thread; while a message box
-  // is open or waits to open they wait, in order, and run once it has closed, so that a
-  // box never opens in the middle of one line's handling with the next handled inside it.
-  void RunEngineWork(std::function<void()> work);
-  // Runs `work`, then shows the messages it told.
-  void RunEngineWorkNow(const std::function<void()>& work);
-  // The held lines, as far as no box is open.
-  void RunHeldEngineWork();
-  bool MessageBoxOpen() const;
   // What the status line says, from the window's state, first what comes first: the
   // engine page's prompt; the game's end ("Checkmate: light wins", the stalemate, or the
   // engine's result when the rules have not ended the game); why a press was refused
@@ -481,15 +475,6 @@ private:
   bool SendEngineLines(const std::vector<std::string>& lines);
 
   std::vector<std::unique_ptr<tloadengine>> FQuitting;
-  // Messages of the engine's waiting to be shown, and whether they are being shown.
-  std::deque<std::string> FToldMessages;
-  bool FShowingTold = false;
-  // An engine's line is being handled: its messages wait until it is done.
-  bool FInEngineWork = false;
-  std::deque<std::function<void()>> FHeldEngineWork;
-  // Looks every few milliseconds whether a box that holds the engine's lines, one not of
-  // the engine's own, has closed.
-  QTimer* HeldEngineLinesTimer;
   // The last line of the received memo has not ended: the engine's next output goes
   // on with it.
   bool FReceivedLineOpen = false;

@@ -109,6 +109,13 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
     PutBack(piece);
     return;
   }
+  // The lock is asked again at the drop: the game may have ended during the drag (the
+  // engine's resignation), and then the piece goes back.
+  if (MoveLock() != TMoveLock::Free) {
+    PutBack(piece);
+    ShowStatus();
+    return;
+  }
   const TSide side = Owner ? Owner->UserSide() : TSide::Light;
   // Kept while the move waits for the engine's answer: a refusal takes it back.
   const TBitBoards before = Game.Board();

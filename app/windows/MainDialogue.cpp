@@ -5,7 +5,7 @@
 //
 // A user's move: PressOnBoard, DragOnBoard, ReleaseOnBoard (MainBoard.cpp), SendUserMove
 // (here), tloadengine::SendCommand (uloadengine.cpp). The engine's line: the reader
-// thread and HandleEngineChunk (uloadengine.cpp), EngineMoveArrived and
+// thread and tloadengine::HandleChunk (uloadengine.cpp), EngineMoveArrived and
 // StartEngineMoveAnimation (here), TBoardSlides (BoardSlides.cpp), EngineMoveShown
 // (MainBoard.cpp).
 
@@ -14,10 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <QTimer>
 
 #include "FormSupport.h"
 #include "app/game/utility.h"
@@ -80,6 +78,8 @@ void TFormOpengl::EngineMoveArrived() { FUserMoveSent.reset(); }
 
 void TFormOpengl::StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) {
   FSlides.StartEngineMove(move, effects);
+  // The board is locked while the move slides (MoveLock).
+  ShowStatus();
 }
 
 void TFormOpengl::AppendEngineOutput(const std::string& text) {
@@ -121,57 +121,3 @@ void TFormOpengl::ShowEngineWords(const std::string& text, bool outlastMove) {
 void TFormOpengl::ShowEngineStatus(const std::string& text) { ShowEngineWords(text, true); }
 
 void TFormOpengl::ShowEngineNotice(const std::string& text) { ShowEngineWords(text, false); }
-
-void TFormOpengl::TellUser(const std::string& text) {
-  FToldMessages.push_back(text);
-  if (!FInEngineWork) QTimer::singleShot(0, this, [this] { RunGuarded([this] { ShowToldMessages(); }); });
-}
-
-void TFormOpengl::ShowToldMessages() {
-  // A box shown from here runs an event loop, in which this may be called again: the
-  // outer call shows what comes meanwhile.
-  if (FShowingTold) return;
-  FShowingTold = true;
-  try {
-    while (!FToldMessages.empty()) {
-      const std::string text = std::move(FToldMessages.front());
-      FToldMessages.pop_front();
-      Dialogs().ShowMessage(text);
-    }
-  } catch (...) {
-    FShowingTold = false;
-    throw;
-  }
-  FShowingTold = false;
-  RunHeldEngineWork();
-}
-
-bool TFormOpengl::MessageBoxOpen() const {
-  return FShowingTold || !FToldMessages.empty() || QApplication::activeModalWidget() != nullptr;
-}
-
-void TFormOpengl::RunEngineWork(std::function<void()> work) {
-  if (MessageBoxOpen() || !FHeldEngineWork.empty()) {
-    FHeldEngineWork.push_back(std::move(work));
-    // The engine's own boxes run what waits when they close; another's is watched.
-    HeldEngineLinesTimer->start();
-    return;
-  }
-  RunEngineWorkNow(work);
-}
-
-void TFormOpengl::RunEngineWorkNow(const std::function<void()>& work) {
-  FInEngineWork = true;
-  RunGuarded(work);
-  FInEngineWork = false;
-  ShowToldMessages();
-}
-
-void TFormOpengl::RunHeldEngineWork() {
-  while (!FHeldEngineWork.empty() && !MessageBoxOpen()) {
-    const std::function<void()> work = std::move(FHeldEngineWork.front());
-    FHeldEngineWork.pop_front();
-    RunEngineWorkNow(work);
-  }
-  if (FHeldEngineWork.empty()) HeldEngineLinesTimer->stop();
-}

@@ -269,7 +269,7 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
   bool enginePlaysLight = Owner && Owner->UserSide() == TSide::Dark;
   TDispatcher dispatch = [this](std::function<void()> work) {
     QMetaObject::invokeMethod(
-        this, [this, work = std::move(work)]() mutable { RunEngineWork(std::move(work)); }, Qt::QueuedConnection);
+        this, [work = std::move(work)] { RunGuarded(work); }, Qt::QueuedConnection);
   };
   TScheduler schedule = [this](std::chrono::milliseconds delay, std::function<void()> work) {
     // Precise: a coarse timer may fire a long wait up to 5 % early.
@@ -374,14 +374,22 @@ void TFormOpengl::UnloadEngine() {
 }
 
 void TFormOpengl::WatchEngine() {
-  if (!EngineObj) return;
-  EngineObj->GiveUpIfNotAnswering();
+  // One that is given up says so through its state (EngineStateChanged).
+  if (EngineObj) EngineObj->GiveUpIfNotAnswering();
+}
+
+void TFormOpengl::EngineStateChanged() {
+  ShowStatus();
   // The reader saw the engine's output end, a write to it failed, or it did not answer:
   // the page shows that no engine is loaded, as after Unload, so that nothing waits for
-  // the engine.
-  if (EngineObj->IsConnected()) return;
-  UnloadEngine();
+  // the engine. From the event loop: the engine object is in the middle of its work.
+  if (EngineObj && !EngineObj->IsConnected())
+    QTimer::singleShot(0, this, Guarded([this] {
+      if (EngineObj && !EngineObj->IsConnected()) UnloadEngine();
+    }));
 }
+
+void TFormOpengl::TellUser(const std::string& text) { Dialogs().ShowMessage(text); }
 
 bool TFormOpengl::SendToEngine(const std::string& text) {
   return EngineObj && EngineObj->SendCommand(text) != TSendResult::Failed;

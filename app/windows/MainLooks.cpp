@@ -199,9 +199,9 @@ void TFormOpengl::SaveLookFile(const std::string& path) {
   }
 }
 
-void TFormOpengl::LoadLookFile(const std::string& path) {
+void TFormOpengl::LoadLookFile(const std::string& path, const std::string& notALookNote) {
   TWindowLook target(*this);
-  ::LoadLookFile(path, FLook, target, Folders.App);
+  ::LoadLookFile(path, FLook, target, Folders.App, notALookNote);
   // The artistic board's halves may have gone with their pictures.
   FreeUnshownPictures();
 }
@@ -210,7 +210,8 @@ void TFormOpengl::LoadStartLook(const std::string& path) {
   // The board the look was saved with is built first, so that the look's board
   // keys find it; a file that is no look gets the artistic board.
   if (!ShowBoardOfLook(path) && LoadArtisticBoard() && Owner) Owner->CheckViewItems(false, 0);
-  LoadLookFile(path);
+  // A position file given by mistake is the likeliest file that is no look.
+  LoadLookFile(path, START_ARGUMENT_NOTE);
 }
 
 void TFormOpengl::ApplyPieceColours(int colourA, int colourB) {

@@ -319,11 +319,13 @@ void TForm1::ExitProgram() { close(); }
 void TForm1::PlayLight() {
   PlayLightItem->setChecked(true);
   PlayDarkItem->setChecked(false);
+  if (FormOpengl) FormOpengl->UserSideChanged();
 }
 
 void TForm1::PlayDark() {
   PlayLightItem->setChecked(false);
   PlayDarkItem->setChecked(true);
+  if (FormOpengl) FormOpengl->UserSideChanged();
 }
 
 TSide TForm1::UserSide() const { return PlayLightItem->isChecked() ? TSide::Light : TSide::Dark; }

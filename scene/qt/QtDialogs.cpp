@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include "base/GLCrossPlatform.h"
 
@@ -91,13 +92,38 @@ QString ExtensionOfFilter(const std::string& filter) {
 
 }  // namespace
 
+TQtDialogs::~TQtDialogs() {
+  FWaitingMessages.clear();
+  if (QMessageBox* open = FOpenMessage.data()) {
+    QObject::disconnect(open, nullptr, nullptr, nullptr);
+    delete open;
+  }
+}
+
 void TQtDialogs::ShowMessage(const std::string& text) {
+  FWaitingMessages.push_back(text);
+  ShowNextMessage();
+}
+
+void TQtDialogs::ShowNextMessage() {
+  if (FOpenMessage || FWaitingMessages.empty()) return;
   // Messages carry text from files, the clipboard and engines: shown as it is, never
   // taken for markup ("<h1>" is no heading, "<script>" does not end the text).
-  QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), ToQString(text),
-                  QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                              ToQString(FWaitingMessages.front()), QMessageBox::Ok);
+  FWaitingMessages.pop_front();
+  box->setObjectName(QStringLiteral("MessageBox"));
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  // The next message once this box has closed, from the event loop rather than from
+  // inside the box's own closing.
+  QObject::connect(box, &QDialog::finished, &FMessageContext, [this] {
+    FOpenMessage = nullptr;
+    QTimer::singleShot(0, &FMessageContext, [this] { ShowNextMessage(); });
+  });
+  FOpenMessage = box;
+  box->show();
 }
 
 std::string TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt,

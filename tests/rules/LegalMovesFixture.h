@@ -44,7 +44,8 @@ inline std::vector<TFixturePosition> ReadLegalMovesFixture(const std::string& pa
     TFixturePosition position;
     std::string side;
     fields >> position.Tag >> position.Placement >> side;
-    if (!ParseFenPlacement(position.Placement, position.Board) || (side != "w" && side != "b"))
+    TGameRights rights;
+    if (!ReadFen(position.Placement, position.Board, rights).empty() || (side != "w" && side != "b"))
       throw std::runtime_error("bad fixture line: " + line);
     position.Side = SideIndex(side == "w" ? TSide::Light : TSide::Dark);
     for (std::string move; fields >> move;) position.Moves.insert(move);

@@ -13,7 +13,8 @@ namespace {
 
 TBitBoards Parse(const std::string& fen) {
   TBitBoards board{};
-  EXPECT_TRUE(ParseFenPlacement(fen, board)) << fen;
+  TGameRights rights;
+  EXPECT_EQ(ReadFen(fen, board, rights), "") << fen;
   return board;
 }
 

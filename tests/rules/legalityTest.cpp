@@ -25,7 +25,8 @@ void Load(const TBitBoards& board) {
 
 void Load(const std::string& fen) {
   TBitBoards board{};
-  ASSERT_TRUE(ParseFenPlacement(fen, board)) << fen;
+  TGameRights rights;
+  ASSERT_EQ(ReadFen(fen, board, rights), "") << fen;
   Load(board);
 }
 

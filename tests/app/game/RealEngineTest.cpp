@@ -178,7 +178,7 @@ protected:
     // A move may have come while the test waited for something else.
     std::size_t moves = SeenAnimations;
     auto answered = [&] {
-      return Board.Animations.size() > moves || !Board.Status.empty() || !Engine->IsConnected() ||
+      return Board.Animations.size() > moves || !Board.Status.empty() || !Engine->IsConnected() || Game.IsOver() ||
              std::any_of(Recorded.Messages.begin(), Recorded.Messages.end(),
                          [](const std::string& m) { return !IsGameEndText(m); });
     };
@@ -197,7 +197,7 @@ protected:
     ++Plies;
     EngineMoves = words.size();
     LastEngineWord = word;
-    return !Game.IsMate(OtherSide(EngineSide)) && Board.Status.empty();
+    return !Game.IsOver() && Board.Status.empty();
   }
 
   // How many of the engine's moves were dropped as the game's it had left.
@@ -213,7 +213,9 @@ protected:
     bool userToMove = Reference.LightToMove() != (EngineSide == TSide::Light);
     while (Plies < plies && !HasFailure()) {
       if (userToMove) {
-        if (!PlayRandomUserMove() || Game.IsMate(EngineSide)) return false;
+        // An engine's resignation may come in a read of its own after its move.
+        Queue.RunPending();
+        if (Game.IsOver() || !PlayRandomUserMove() || Game.IsOver()) return false;
       } else if (!AwaitEngineMove()) {
         return false;
       }
@@ -443,7 +445,7 @@ TEST_P(RealEngineSetUp, SpecialMovesStayInStepWithTheEngine) {
     // The engine was set up in force mode; from its first move on it plays by itself.
     if (awaitsGo) Send("go");
     awaitsGo = false;
-    over = Game.IsMate(EngineSide) || !AwaitEngineMove();
+    over = Game.IsOver() || !AwaitEngineMove();
   }
   if (game.SetUp.EngineMove) {
     std::string expected = game.SetUp.EngineMove;

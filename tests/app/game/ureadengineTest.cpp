@@ -51,6 +51,13 @@ const TLineCase LINE_CASES[] = {
     {"Illegal move: e2e5", nullptr, false, true},
     {"Illegal move (no piece): move e2e5", nullptr, false, true},
     {"Invalid move: e1g1", nullptr, false, true},
+    // The protocol's error form refuses a move as "Illegal move" does, when it names one.
+    {"Error (command not legal now): e2e4", nullptr, false, true},
+    {"Error (illegal move): e7e8q", nullptr, false, true},
+    {"Error (command not legal now): usermove e2e4", nullptr, false, true},
+    {"Error (unknown command): sd", nullptr, false, false},
+    {"Error (unknown command): hint", nullptr, false, false},
+    {"Error: e2e4", nullptr, false, false},
     {"0-1 {Black mates}", nullptr, true, false, "0-1 {Black mates}"},
     {"1-0 {White Mates}", nullptr, true, false, "1-0 {White Mates}"},
     {"1/2-1/2 {Stalemate}", nullptr, false, false, "1/2-1/2 {Stalemate}"},

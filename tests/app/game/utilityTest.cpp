@@ -12,9 +12,12 @@
 
 namespace {
 
+// The placement of a FEN text, whatever its other fields hold.
 TBitBoards Parse(const std::string& fen) {
   TBitBoards board{};
-  EXPECT_TRUE(ParseFenPlacement(fen, board)) << fen;
+  TGameRights rights;
+  const std::string placement = fen.substr(0, fen.find(' '));
+  EXPECT_EQ(ReadFen(placement, board, rights), "") << fen;
   return board;
 }
 
@@ -47,27 +50,7 @@ TEST(FenPlacement, StartPositionPutsEveryPieceOnItsSquare) {
   EXPECT_EQ(board[DARK_KNIGHT], Bit(Sq("b8")) | Bit(Sq("g8")));
 }
 
-TEST(FenPlacement, SquaresComeOutInTextOrder) {
-  TBitBoards board{};
-  TFenSquares squares{};
-  ASSERT_TRUE(ParseFenPlacement(START_POSITION_FEN, board, &squares));
-  EXPECT_EQ(squares[0], DARK_ROOK);    // a8
-  EXPECT_EQ(squares[4], DARK_KING);    // e8
-  EXPECT_EQ(squares[35], EMPTY_SQUARE);
-  EXPECT_EQ(squares[60], LIGHT_KING);  // e1
-  EXPECT_EQ(squares[63], LIGHT_ROOK);  // h1
-}
-
-TEST(FenPlacement, EmptyRanksWithOrWithoutSlashesGiveAnEmptyBoard) {
-  EXPECT_EQ(Parse("8/8/8/8/8/8/8/8"), TBitBoards{});
-  EXPECT_EQ(Parse("88888888"), TBitBoards{});
-}
-
-TEST(FenPlacement, NothingAfterTheLastSquareIsRead) {
-  TBitBoards whole = Parse(START_POSITION_FEN);
-  EXPECT_EQ(Parse("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRxyz garbage"), whole);
-  EXPECT_EQ(Parse("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - e3 12 40"), whole);
-}
+TEST(FenPlacement, EmptyRanksGiveAnEmptyBoard) { EXPECT_EQ(Parse("8/8/8/8/8/8/8/8"), TBitBoards{}); }
 
 TEST(FenPlacement, WriterTextsAreExact) {
   TBitBoards board = Parse(START_POSITION_FEN);
@@ -98,28 +81,6 @@ TEST(FenPlacement, WrittenTextParsesBackToTheSamePosition) {
   }
 }
 
-TEST(FenPlacement, BadTextsReportAndLeaveThePositionUntouched) {
-  const char* bad[] = {
-      "",                                             // empty
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN",   // too short
-      "rnbqxbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",  // bad letter
-      "8/8/8/8/8/8/8/6p9",                            // digit runs past the last square
-      "8/8/8/8/8/8/8/9",                              // too long
-  };
-  for (const char* fen : bad) {
-    TRecordingDialogs dialogs;
-    TBitBoards board = Parse(START_POSITION_FEN);
-    const TBitBoards before = board;
-    TFenSquares squares;
-    squares.fill(-7);
-    EXPECT_FALSE(ParseFenPlacement(fen, board, &squares)) << fen;
-    EXPECT_EQ(board, before) << fen;
-    EXPECT_EQ(squares[0], -7) << fen;
-    ASSERT_EQ(dialogs.Lines.size(), 1u) << fen;
-    EXPECT_EQ(dialogs.Lines[0], "Bad FEN position format.");
-  }
-}
-
 // --- The fields after the placement -----------------------------------------
 
 // Each text's side to move, castles and en passant square are read, and written back
@@ -138,7 +99,7 @@ TEST(FenFields, SideCastlesAndEnPassantAreReadAndWrittenBack) {
       // Without fields: light to move, the castles whose pieces stand at home.
       {"r3k2r/8/8/8/8/8/8/R3K2R", "w KQkq - 0 1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R/", "w KQkq - 0 1"},
-      {"88888888 b", "b - - 0 1"},
+      {"8/8/8/8/8/8/8/8 b", "b - - 0 1"},
       // A castle whose king or rook is away, and an unknown castling field.
       {"4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", "w K - 0 1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R b XY - 0 1", "b KQkq - 0 1"},
@@ -170,8 +131,7 @@ TEST(FenFields, MovesChangeTheSideToMoveAndTheWrittenTextReadsBack) {
     ASSERT_EQ(ApplyGameMove(board, rights, Move(move), ANY_SIDE), TMoveResult::Applied) << move;
     EXPECT_EQ(FenFieldsText(rights), fields) << move;
     const std::string text = FenFileText(board, rights);
-    TBitBoards readBack{};
-    ASSERT_TRUE(ParseFenPlacement(text, readBack)) << text;
+    const TBitBoards readBack = Parse(text);
     EXPECT_EQ(readBack, board) << text;
     EXPECT_EQ(RightsOfFen(text, readBack), rights) << text;
   }

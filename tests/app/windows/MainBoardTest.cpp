@@ -618,7 +618,8 @@ TEST_F(BoardWindow, AMoveOfTheGameLeftNeverLandsOnTheNewOne) {
     }
     const TBitBoards newGame = Form->Game.Board();
     TBitBoards fenBoard;
-    ASSERT_TRUE(ParseFenPlacement(c.Fen, fenBoard));
+    TGameRights fenRights;
+    ASSERT_EQ(ReadFen(c.Fen, fenBoard, fenRights), "");
     EXPECT_EQ(newGame, fenBoard);
     EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
     EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
@@ -843,7 +844,8 @@ TEST_F(BoardWindow, NewMatchDuringTheEnginesSlideKeepsTheBoardLockedWhileItSearc
 // The user's mate or stalemate ends the game on the board: the engine gets the move
 // without "go", in force mode so that it does not search from a position without a move;
 // the board's verdict stays on the status line, and an engine's word against it goes
-// to the engine page's log only.
+// to the engine page's log only. A move it names anyway is dropped there too: the game
+// is not restarted on the engine, and nothing more is sent.
 TEST_F(BoardWindow, TheUsersMateOrStalemateEndsTheGameForTheEngineToo) {
   struct TCase {
     const char* Fen;
@@ -859,6 +861,8 @@ TEST_F(BoardWindow, TheUsersMateOrStalemateEndsTheGameForTheEngineToo) {
        "force\na1a8\n"},
       {"7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", true, "g6g5", "resign { refuses own move }", STALEMATE_TEXT, STALEMATE_TEXT,
        "g6g5\n"},
+      {"7k/6pp/8/8/8/8/8/R5K1 w - - 0 1", false, "a1a8", "move g7g6", USER_MATES_TEXT, "Checkmate: light wins",
+       "a1a8\n"},
   };
   std::string script;
   for (const TCase& c : cases) script += "expect " + std::string(c.Move) + "\nsay " + c.EngineSays + "\n";
@@ -877,7 +881,10 @@ TEST_F(BoardWindow, TheUsersMateOrStalemateEndsTheGameForTheEngineToo) {
     Drag(Sq(move.substr(0, 2).c_str()), Sq(move.substr(2, 2).c_str()));
     EXPECT_EQ(Recorded.Messages, std::vector<std::string>{c.Told}) << c.Fen;
     EXPECT_EQ(Form->StatusText(), c.Status) << c.Fen;
-    const QString note = QString::fromStdString("[the board's verdict stands over: " + std::string(c.EngineSays) + "]");
+    const QString note = QString::fromStdString(
+        (std::string_view(c.EngineSays).starts_with("move ") ? "[dropped, the game has ended: "
+                                                             : "[the board's verdict stands over: ") +
+        std::string(c.EngineSays) + "]");
     ASSERT_TRUE(WaitFor([&] { return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(note); }))
         << c.Fen;
     EXPECT_EQ(Form->StatusText(), c.Status) << c.Fen;
@@ -916,23 +923,21 @@ TEST_F(BoardWindow, ARefusalFromTheGameLeftNeverLandsInTheNewOne) {
 }
 
 // The engine's lines that bring a message box while more of its lines follow: the box
-// opens once the line that brought it has been handled, and the next line waits until
-// the box is closed instead of being handled inside it. Here the engine mates the user
-// ("mate3") and, in a later read, says so ("Mate4").
-TEST_F(BoardWindow, AnEnginesNextLineWaitsUntilItsMessageBoxIsClosed) {
-  // The engine's next line comes while the first box is shown: the box lets it speak.
+// opens without an event loop of its own, the engine's next lines are handled in order
+// while it is open, and their boxes follow once it is closed. Here the engine mates the
+// user ("mate3") and, in a later read, says so ("Mate4").
+TEST_F(BoardWindow, AnEnginesLinesGoOnWhileItsMessageBoxIsOpen) {
   const fs::path boxShown = EngineFolder() / "box shown";
   StartEngine("expect g2g4\nsay move d8h4\nawait " + boxShown.string() + "\nsay 0-1 {Black mates}\n");
   SetPosition("rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2");
-  std::vector<std::size_t> waitingWhileShown;
   TMessageBoxes boxes(Recorded, [&] {
-    // The first box stays open until the engine's next line has come and waits.
+    // The first box stays open until the engine's next line has been handled.
     if (boxes.Shown.size() == 1) {
       WriteBytes(boxShown, "");
-      EXPECT_TRUE(WaitFor([this] { return Board->EngineLinesWaiting() > 0; }));
-      EXPECT_FALSE(Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("0-1")));
+      EXPECT_TRUE(WaitFor([this] {
+        return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("0-1 {Black mates}"));
+      }));
     }
-    waitingWhileShown.push_back(Board->EngineLinesWaiting());
   });
   Drag(Sq("g2"), Sq("g4"));
   ASSERT_TRUE(WaitFor([&] { return boxes.Shown.size() == 2; }));
@@ -940,9 +945,130 @@ TEST_F(BoardWindow, AnEnginesNextLineWaitsUntilItsMessageBoxIsClosed) {
   ASSERT_EQ(boxes.Shown.size(), 2u);
   EXPECT_EQ(boxes.Shown[0].Text, USER_MATED_TEXT);
   EXPECT_EQ(boxes.Shown[1].Text, ENGINE_MATES_TEXT);
-  EXPECT_EQ(waitingWhileShown, (std::vector<std::size_t>{1, 0}));
-  EXPECT_EQ(Board->EngineLinesWaiting(), 0u);
   EXPECT_EQ(Form->StatusText(), "Checkmate: dark wins");
+  ExpectBoardIsThePosition();
+}
+
+// New Match while an engine without ping owes a move, and a message box left open
+// longer than the wait for that move: the engine's lines and its deadlines run on one
+// clock, so the stale move is dropped as of the game left when it comes, and the new
+// game goes on with the engine playing either side.
+TEST_F(BoardWindow, AStaleMoveThatComesWhileABoxIsOpenIsDroppedForEitherSide) {
+  for (const bool enginePlaysLight : {false, true}) {
+    SCOPED_TRACE(enginePlaysLight ? "the engine plays light" : "the engine plays dark");
+    const fs::path stale = EngineFolder() / ("stale" + std::to_string(enginePlaysLight));
+    if (enginePlaysLight) {
+      Board->UnloadEngine();
+      Form->PlayDarkItem->trigger();
+      LoadEngine("expect go\nsay move e2e4\nexpect e7e5\nawait " + stale.string() +
+                 "\nsay move g1f3\nexpect go\nsay move d2d4\n");
+      WaitIdle();
+      Drag(Sq("e7"), Sq("e5"));
+    } else {
+      StartEngine("expect e2e4\nawait " + stale.string() + "\nsay move e7e5\nexpect d2d4\nsay move d7d5\n");
+      Drag(Sq("e2"), Sq("e4"));
+    }
+    ASSERT_TRUE(WaitFor([this] { return Received().ends_with(Board->Engine()->EngineSide() == TSide::Light ? "e7e5\n" : "e2e4\n"); }));
+    EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
+    Child<QAction>(Board, "ToolButton12")->trigger();
+    // A box the user leaves open for 40 s, longer than the 30 s wait for the owed move;
+    // the engine names its stale move meanwhile.
+    TMessageBoxes boxes(Recorded, [&] {
+      WriteBytes(stale, "");
+      QTest::qWait(40000);
+    });
+    QGuiApplication::clipboard()->setText(QStringLiteral("no position"));
+    Form->PastePositionItem->trigger();
+    ASSERT_TRUE(WaitFor([&] { return boxes.Shown.size() == 1 && !QApplication::activeModalWidget(); }, 120000));
+    const QString dropped = enginePlaysLight ? QStringLiteral("[dropped, of the game left: move g1f3]")
+                                             : QStringLiteral("[dropped, of the game left: move e7e5]");
+    EXPECT_TRUE(Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(dropped));
+    if (enginePlaysLight) {
+      WaitIdle();
+      EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR");
+    } else {
+      Drag(Sq("d2"), Sq("d4"));
+      WaitIdle();
+      EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR");
+    }
+    EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+    EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_TRUE(boxes.Shown[0].Text.starts_with("The clipboard holds no position")) << boxes.Shown[0].Text;
+    ExpectBoardIsThePosition();
+  }
+}
+
+// Every change that can change whether the user may move refreshes the status line:
+// the side chosen with no engine, and an engine's resignation that comes in a read of
+// its own after its move has been shown.
+TEST_F(BoardWindow, TheStatusLineFollowsTheSideChosenAndALateResignation) {
+  EXPECT_EQ(Form->StatusText(), WHEEL_HINT_TEXT);
+  Form->PlayDarkItem->trigger();
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::NoPlayer);
+  EXPECT_EQ(Form->StatusText(), NO_ENGINE_CAPTION);
+  Form->PlayLightItem->trigger();
+  EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+  const fs::path resign = EngineFolder() / "resign";
+  StartEngine("expect e2e4\nsay move e7e5\nawait " + resign.string() + "\nsay resign\n");
+  Drag(Sq("e2"), Sq("e4"));
+  WaitIdle();
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
+  WriteBytes(resign, "");
+  ASSERT_TRUE(WaitFor([this] { return Board->MoveLock() == TMoveLock::GameOver; }));
+  EXPECT_EQ(Form->StatusText(), "resign");
+}
+
+// The lock is asked again when a dragged piece is dropped: an engine's resignation that
+// comes during the drag ends the game, and the drop puts the piece back instead of
+// playing a move after the game's end.
+TEST_F(BoardWindow, AResignationDuringADragSendsThePieceBack) {
+  const fs::path resign = EngineFolder() / "resign";
+  StartEngine("expect e2e4\nsay move e7e5\nawait " + resign.string() + "\nsay resign\n");
+  Drag(Sq("e2"), Sq("e4"));
+  WaitIdle();
+  const std::string before = FenPlacementText(Form->Game.Board());
+  const std::size_t sent = Received().size();
+  QWidget* view = &Board->View();
+  const QPoint from = PiecePixel(Sq("d2")), to = SquarePixel(Sq("d4"));
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  ASSERT_NE(Board->Drag().HeldPiece, nullptr);
+  QTest::mouseMove(view, (from + to) / 2);
+  NextFrame();
+  WriteBytes(resign, "");
+  ASSERT_TRUE(WaitFor([this] { return Board->MoveLock() == TMoveLock::GameOver; }));
+  QTest::mouseMove(view, to);
+  NextFrame();
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  NextFrame();
+  EXPECT_EQ(FenPlacementText(Form->Game.Board()), before);
+  EXPECT_EQ(At(Sq("d2")).Letter, 'P');
+  EXPECT_EQ(Form->StatusText(), "resign");
+  EXPECT_EQ(Received().size(), sent);
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+  ExpectBoardIsThePosition();
+}
+
+// An engine that refuses the user's move in the protocol's error form ("Error (command
+// not legal now): e2e4") has refused it as one saying "Illegal move" has: the move is
+// taken back with the engine's line, the engine no longer counts as searching, and New
+// Match goes to it at once rather than after the wait for a move it does not owe.
+TEST_F(BoardWindow, AnErrorNamingTheUsersMoveIsItsRefusal) {
+  Board->EngineDelays().OwedMoveWait = 600s;
+  StartEngine("expect e2e4\nsay Error (command not legal now): e2e4\nexpect new\nexpect d2d4\nsay move d7d5\n");
+  Drag(Sq("e2"), Sq("e4"));
+  ASSERT_TRUE(WaitFor([this] { return Board->MoveLock() == TMoveLock::Free; }));
+  EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+  EXPECT_EQ(Recorded.Messages,
+            std::vector<std::string>{std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": Error (command not legal now): e2e4"});
+  EXPECT_FALSE(Board->Engine()->IsSearching());
+  Child<QAction>(Board, "ToolButton12")->trigger();
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nforce\nnew\n"); })) << Received();
+  Drag(Sq("d2"), Sq("d4"));
+  WaitIdle();
+  EXPECT_EQ(At(Sq("d5")).Letter, 'p');
+  EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
   ExpectBoardIsThePosition();
 }
 

@@ -462,7 +462,8 @@ TEST_F(MainWindow, MessageBoxesShowTextFromFilesAndTheClipboardAsPlainText) {
   Form->LoadPositionItem->trigger();
   QGuiApplication::clipboard()->setText(QStringLiteral("<script>alert(1)</script>"));
   Form->PastePositionItem->trigger();
-  ASSERT_EQ(boxes.Shown.size(), 2u);
+  // The boxes open one after the other, without waiting for the user.
+  ASSERT_TRUE(WaitFor([&] { return boxes.Shown.size() == 2; }));
   EXPECT_EQ(boxes.Shown[0].Text, "The file " + Recorded.Chosen +
                                      " holds no position: placement: expected 8 ranks separated by \"/\", found 2 in "
                                      "\"<h1>HUGE</h1><font\"");
@@ -474,8 +475,7 @@ TEST_F(MainWindow, MessageBoxesShowTextFromFilesAndTheClipboardAsPlainText) {
 }
 
 // A look file named on the command line that is no look, or is not there: one message
-// box, and the board gets its pieces all the same, though the box's event loop ran the
-// tick that fills the board before the main window knew its board window.
+// box, which opens without waiting for the user, and the board gets its pieces.
 TEST(StartLook, ABadLookNamedAtStartIsReportedAndTheBoardGetsItsPieces) {
   const std::string path = LOOK_FILE_ARGUMENT;
   const char randomBytes[] = "\x89\x01\xfe random\n\x00\x7f bytes";
@@ -484,8 +484,8 @@ TEST(StartLook, ABadLookNamedAtStartIsReportedAndTheBoardGetsItsPieces) {
     std::string Message;
   };
   const TCase cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w - - 0 1\r\n", path + " is not a valid file."},
-      {std::string(randomBytes, sizeof randomBytes - 1), path + " is not a valid file."},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w - - 0 1\r\n", path + " is not a valid file." + START_ARGUMENT_NOTE},
+      {std::string(randomBytes, sizeof randomBytes - 1), path + " is not a valid file." + START_ARGUMENT_NOTE},
       {std::nullopt, START_LOOK_NOT_FOUND_TEXT + path},
   };
   for (const TCase& test : cases) {
@@ -495,19 +495,12 @@ TEST(StartLook, ABadLookNamedAtStartIsReportedAndTheBoardGetsItsPieces) {
     else
       fs::remove(path);
     TRecordingDialogs recorded;
-    // While the box is shown, the board window being made has had its tick.
-    auto boardBeingMade = [] {
-      for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* board = dynamic_cast<TFormOpengl*>(widget)) return board;
-      return static_cast<TFormOpengl*>(nullptr);
-    };
-    TMessageBoxes boxes(recorded, [&] {
-      EXPECT_TRUE(WaitFor([&] { return boardBeingMade() && boardBeingMade()->FirstPiecesPlaced(); }));
-    });
+    TMessageBoxes boxes(recorded);
     auto form = std::make_unique<TForm1>();
     ASSERT_TRUE(WaitFor([&] { return form->FormOpengl != nullptr; }));
     TFormOpengl* board = form->FormOpengl;
-    ASSERT_TRUE(WaitFor([&] { return board->FirstPiecesPlaced(); }));
+    ASSERT_TRUE(WaitFor([&] { return board->FirstPiecesPlaced() && !boxes.Shown.empty(); }));
+    QTest::qWait(50);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, test.Message);
     EXPECT_TRUE(boxes.Shown[0].Plain);
