@@ -4,6 +4,8 @@
 // last rank and double steps give chances to take en passant.
 
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
