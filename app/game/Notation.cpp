@@ -223,7 +223,7 @@ bool ParseSanParts(std::string_view text, TSanParts& parts) {
   text.remove_suffix(2);
   if (!text.empty() && (text.back() == 'x' || text.back() == ':' || text.back() == '-')) text.remove_suffix(1);
   if (!text.empty() && IsFileLetter(text.front())) {
-    parts.FromFile = FileOf(TSquare{1, FileLetterToColumn(text.front())}.Index());
+    parts.FromFile = FileLetterToColumn(text.front()) - 1;  // column 1, the h-file, is file 0
     text.remove_prefix(1);
   }
   if (!text.empty() && IsRankDigit(text.front())) {

@@ -39,7 +39,7 @@ int PieceCodeOnSquare(const TBitBoards& board, int square);
 bool ParseFenPlacement(std::string_view text, TBitBoards& board, TFenSquares* squares = nullptr);
 
 // Outside text for a message, in quotes and cut after 40 characters with "...":
-// "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB...".
+// "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK...".
 std::string Quoted(std::string_view text);
 
 // `text` without the UTF-8 byte order mark (EF BB BF) that some editors write at the
