@@ -10,8 +10,8 @@ BUILD=build
 ASAN_BUILD=build-asan
 
 # What the program needs to build and run, and what only the tests and benchmarks need
-# (the test framework, the virtual display, independent oracles of the geometry and the
-# model readers).
+# (the test framework, the virtual display, independent oracles of the geometry, the
+# model readers and the PGN writer).
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
@@ -22,7 +22,7 @@ PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  libeigen3-dev libglm-dev libgsl-dev assimp-utils
+  libeigen3-dev libglm-dev libgsl-dev assimp-utils pgn-extract
 )
 
 install_missing() { # package...

@@ -417,13 +417,16 @@ TGameRights RightsOfFields(const std::vector<std::string_view>& fields, const TB
   return rights;
 }
 
-// Outside text for a message, quoted and cut to a readable length.
+}  // namespace
+
 std::string Quoted(std::string_view text) {
   constexpr std::size_t SHOWN = 40;
   std::string shown(text.substr(0, SHOWN));
   if (text.size() > SHOWN) shown += "...";
   return "\"" + shown + "\"";
 }
+
+namespace {
 
 // One character of outside text for a message: quoted when it is printable ASCII, else
 // its byte, since a lone byte of a UTF-8 letter or a control character shows as nothing.
