@@ -149,7 +149,7 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
                   const std::string& programFolder) {
   // The whole text is made first and written once: a key that no line can hold
   // fails the save before anything is written.
-  TIniFile ini(path, TIniFile::TUse::NewText);
+  TIniFile ini = TIniFile::NewText(path);
   ini.WriteString("board", "name", LOOK_NAME);
   ini.WriteString("board", "version", LOOK_NAME);
   ini.WriteString("type", "view", board.Classic ? "classic" : "artistic");
