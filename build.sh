@@ -59,7 +59,8 @@ case "${1:-}" in
   test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build "$BUILD" -DBROVANEL_TESTS=ON -DBROVANEL_BENCH=ON
-    build "$ASAN_BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBROVANEL_SANITIZE=ON -DBROVANEL_BENCH=OFF
+    build "$ASAN_BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DBROVANEL_SANITIZE=ON -DBROVANEL_BENCH=OFF
     status=0
     # Everything that needs no display, then the GUI tests on a virtual display,
     # then the pure CPU tests again under the sanitizers (built with clang). Slow checks

@@ -103,7 +103,8 @@ public:
     int value = 0;
     if (!TryTextToInt(text, value) || value < NO_COLOUR || value > MAX_COLOUR) {
       FProblems.Add(section, key,
-                    "expected a colour from 0 to " + std::to_string(MAX_COLOUR) + " or -1, found " + QuotedExcerpt(text));
+                    "expected a colour from 0 to " + std::to_string(MAX_COLOUR) + " or -1, found " +
+                        QuotedExcerpt(text));
       return false;
     }
     if (value == NO_COLOUR) return false;

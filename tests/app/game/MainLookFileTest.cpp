@@ -211,8 +211,8 @@ TEST_F(LookFiles, HugeValuesMakeShortMessagesAndHugeFilesAreRefused) {
     std::string Message;
   } cases[] = {
       {head + colour + "\n[black]\ntexture=" + picture + "\n",
-       left + "[white] color: expected a colour from 0 to 16777215 or -1, found \"" + colour.substr(0, 40) +
-           "...\" (" + std::to_string(half) + " characters)\n[black] texture: expected a picture file, found no file \"" +
+       left + "[white] color: expected a colour from 0 to 16777215 or -1, found \"" + colour.substr(0, 40) + "...\" (" +
+           std::to_string(half) + " characters)\n[black] texture: expected a picture file, found no file \"" +
            picture.substr(0, 160) + "...\" (" + std::to_string(half) + " characters)"},
       {head + std::string(MAX_LOOK_FILE_SIZE - head.size() + 1, '7'), refused},
       {head + std::string(1 << 20, '7'), refused},
