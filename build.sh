@@ -7,11 +7,14 @@ cd "$(dirname "$0")"
 
 JOBS=$(nproc)
 BUILD=build
-ASAN_BUILD=build-asan
+# The sanitizer build is clang's (its own sanitizer runtime, and a second compiler's
+# warnings on every target). A folder of its own: a build-asan folder configured with
+# g++ by an older version of this script is left alone rather than reconfigured.
+ASAN_BUILD=build-asan-clang
 
 # What the program needs to build and run, and what only the tests and benchmarks need
 # (the test framework, the virtual display, independent oracles of the geometry, the
-# model readers and the PGN writer).
+# model readers and the PGN writer, clang and its sanitizer runtime).
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
@@ -23,6 +26,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   libeigen3-dev libglm-dev libgsl-dev assimp-utils pgn-extract
+  clang libclang-rt-14-dev
 )
 
 install_missing() { # package...
@@ -55,10 +59,12 @@ case "${1:-}" in
   test)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build "$BUILD" -DBROVANEL_TESTS=ON -DBROVANEL_BENCH=ON
-    build "$ASAN_BUILD" -DBROVANEL_SANITIZE=ON -DBROVANEL_BENCH=OFF
+    build "$ASAN_BUILD" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DBROVANEL_SANITIZE=ON -DBROVANEL_BENCH=OFF
     status=0
     # Everything that needs no display, then the GUI tests on a virtual display,
-    # then the pure CPU tests again under the sanitizers. Slow checks are left out.
+    # then the pure CPU tests again under the sanitizers (built with clang). Slow checks
+    # are left out.
     (cd "$BUILD" && ctest -j "$JOBS" -L 'unit|gl|engine' -LE slow --output-on-failure --no-tests=ignore) || status=1
     (cd "$BUILD" && xvfb-run -a ctest -L gui -LE slow --output-on-failure --no-tests=ignore) || status=1
     (cd "$ASAN_BUILD" && ctest -j "$JOBS" -L unit -LE slow --output-on-failure --no-tests=ignore) || status=1

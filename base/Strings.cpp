@@ -31,6 +31,16 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string QuotedExcerpt(std::string_view text, std::size_t shown) {
+  if (text.size() <= shown) return "\"" + std::string(text) + "\"";
+  // A byte 10xxxxxx continues a UTF-8 character: the cut goes before its first byte.
+  auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  std::size_t cut = shown;
+  while (cut > 0 && continues(text[cut])) --cut;
+  const auto characters = std::count_if(text.begin(), text.end(), [&](char c) { return !continues(c); });
+  return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(characters) + " characters)";
+}
+
 std::string ExtractFileName(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));

@@ -14,6 +14,12 @@ std::string LowerCase(std::string_view text);
 // Whether the two texts are equal when A to Z are taken as a to z.
 bool SameText(std::string_view a, std::string_view b);
 
+// Outside text (from a file, the clipboard, an engine) for a message: in quotes, and
+// when it is longer than `shown` bytes, its start with "..." and its length, so that a
+// huge value makes no huge message: "aaaa..." (1048576 characters). The cut keeps
+// UTF-8 characters whole; characters are counted as UTF-8.
+std::string QuotedExcerpt(std::string_view text, std::size_t shown = 40);
+
 // The name without its folder: "a/b/c.3ds" -> "c.3ds".
 std::string ExtractFileName(std::string_view path);
 // The folder of a path: "/usr/games/engine" -> "/usr/games"; empty for a bare file

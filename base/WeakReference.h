@@ -74,9 +74,10 @@ private:
 };
 
 // A weak reference to a T, which derives from TFreeNotifier. It turns into a
-// pointer only through Get (or ->), never on its own.
+// pointer only through Get (or ->), never on its own. Final: its destructor is not
+// virtual, so nothing may derive from it and be freed as a TWeakRef.
 template <class T>
-class TWeakRef : public TWeakRefBase {
+class TWeakRef final : public TWeakRefBase {
 public:
   explicit TWeakRef(TFreedEvent onFreed = nullptr) : TWeakRefBase(std::move(onFreed)) {}
   ~TWeakRef() = default;

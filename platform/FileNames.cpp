@@ -1,6 +1,7 @@
 #include "platform/FileNames.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <vector>
 
@@ -57,7 +58,9 @@ fs::path Resolve(const fs::path& folder, std::vector<fs::path>::const_iterator p
 }  // namespace
 
 std::string FindFileIgnoringCase(const std::string& path) {
-  if (path.empty()) return std::string();
+  // The system refuses a longer path, in any letter case: a path read from a file may
+  // be megabytes of "a/", which would only cost seconds to split into its parts.
+  if (path.empty() || path.size() >= PATH_MAX) return std::string();
   if (IsFile(path)) return path;
   const fs::path whole(path);
   std::vector<fs::path> parts;

@@ -42,18 +42,17 @@ bool KeyOfLine(std::string_view line, std::string_view& key, std::string_view& v
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName, TUse use) : FFileName(std::move(fileName)), FUse(use) {
-  if (use == TUse::NewText) return;
+TIniFile::TIniFile(std::string fileName, std::size_t maxSize, std::string_view kind) : FFileName(std::move(fileName)) {
   std::string text;
   try {
-    text = ReadRegularFile(FFileName, MAX_FILE_SIZE + 1);
+    text = ReadRegularFile(FFileName, maxSize + 1);
   } catch (const EFileError& failure) {
     if (failure.SystemError() == ENOENT) return;
     throw EIniFileException(failure.what());
   }
-  if (text.size() > MAX_FILE_SIZE)
-    throw EIniFileException("Cannot read file \"" + FFileName + "\". More than " + std::to_string(MAX_FILE_SIZE) +
-                            " bytes, too many for an INI file");
+  if (text.size() > maxSize)
+    throw EIniFileException("Cannot read file \"" + FFileName + "\". More than " + std::to_string(maxSize) +
+                            " bytes, too many for " + std::string(kind));
   // Editors that save UTF-8 may put a byte order mark first; it belongs to no line.
   constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
   if (text.starts_with(BYTE_ORDER_MARK)) text.erase(0, BYTE_ORDER_MARK.size());
@@ -66,6 +65,8 @@ TIniFile::TIniFile(std::string fileName, TUse use) : FFileName(std::move(fileNam
     start = end + 1;
   }
 }
+
+TIniFile TIniFile::NewText(std::string fileName) { return TIniFile(std::move(fileName), TNoFile()); }
 
 std::string TIniFile::Text() const {
   std::string text;
@@ -118,24 +119,15 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     refuse("key", key);
   if (value.find_first_of("\r\n") != std::string_view::npos || blankAtEnds(value)) refuse("value", value);
 
-  std::vector<std::string> lines = FLines;
   std::string keyLine = std::string(key) + "=" + std::string(value);
   int sectionEnd, line = FindKey(section, key, &sectionEnd);
   if (line >= 0) {
-    lines[line] = keyLine;
+    FLines[line] = std::move(keyLine);
   } else if (sectionEnd >= 0) {
-    lines.insert(lines.begin() + sectionEnd, keyLine);
+    FLines.insert(FLines.begin() + sectionEnd, std::move(keyLine));
   } else {
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(keyLine);
-  }
-  std::swap(FLines, lines);
-  if (FUse == TUse::NewText) return;
-  try {
-    WriteFileAtomically(FFileName, Text());
-  } catch (const EFileError& failure) {
-    std::swap(FLines, lines);
-    throw EIniFileException(failure.what());
+    FLines.push_back("[" + std::string(section) + "]");
+    FLines.push_back(std::move(keyLine));
   }
 }
 

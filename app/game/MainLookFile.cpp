@@ -23,6 +23,13 @@ constexpr char ABSENT[] = "\n";
 constexpr char NO_PICTURE[] = "classic";
 // The classic board's pictures, res/boards/classic1.bmp to classic5.bmp.
 constexpr int CLASSIC_PICTURES = 5;
+// The most of a picture's path that a message quotes: a path is read from its end,
+// so it is shown whole up to about two lines of a message box.
+constexpr std::size_t SHOWN_PATH = 160;
+
+// The look file's keys, read whole; raises EIniFileException for a file that cannot
+// be read or is too large for a look.
+TIniFile ReadLook(const std::string& path) { return TIniFile(path, MAX_LOOK_FILE_SIZE, "a look file"); }
 
 // A picture path as the look file keeps it: relative to the program's folder when
 // the picture lies inside it, so that the look goes with the folder when it moves;
@@ -96,7 +103,8 @@ public:
     int value = 0;
     if (!TryTextToInt(text, value) || value < NO_COLOUR || value > MAX_COLOUR) {
       FProblems.Add(section, key,
-                    "expected a colour from 0 to " + std::to_string(MAX_COLOUR) + " or -1, found \"" + text + "\"");
+                    "expected a colour from 0 to " + std::to_string(MAX_COLOUR) + " or -1, found " +
+                        QuotedExcerpt(text));
       return false;
     }
     if (value == NO_COLOUR) return false;
@@ -114,13 +122,14 @@ public:
     const std::string file = PictureFileOfLook(text, FProgramFolder);
     std::error_code error;
     if (!fs::is_regular_file(file, error)) {
-      FProblems.Add(section, key, "expected a picture file, found no file \"" + file + "\"");
+      FProblems.Add(section, key, "expected a picture file, found no file " + QuotedExcerpt(file, SHOWN_PATH));
       return false;
     }
     try {
       apply(file);
     } catch (const std::exception& failure) {
-      FProblems.Add(section, key, "the picture \"" + file + "\" cannot be used: " + failure.what());
+      FProblems.Add(section, key,
+                    "the picture " + QuotedExcerpt(file, SHOWN_PATH) + " cannot be used: " + failure.what());
       return false;
     }
     path = file;
@@ -133,7 +142,7 @@ public:
     n = BoardPictureOfLook(FIni);
     if (n == BAD_PICTURE)
       FProblems.Add("type", "mod",
-                    "expected the number of a board picture (1 to 5), found \"" + Text("type", "mod") + "\"");
+                    "expected the number of a board picture (1 to 5), found " + QuotedExcerpt(Text("type", "mod")));
     return n > 0;
   }
 
@@ -149,7 +158,7 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
                   const std::string& programFolder) {
   // The whole text is made first and written once: a key that no line can hold
   // fails the save before anything is written.
-  TIniFile ini(path, TIniFile::TUse::NewText);
+  TIniFile ini = TIniFile::NewText(path);
   ini.WriteString("board", "name", LOOK_NAME);
   ini.WriteString("board", "version", LOOK_NAME);
   ini.WriteString("type", "view", board.Classic ? "classic" : "artistic");
@@ -180,7 +189,7 @@ void LoadLookFile(const std::string& path, TLookState& look, TLookTarget& target
   if (!fs::exists(path, error)) return;
   std::unique_ptr<TIniFile> file;
   try {
-    file = std::make_unique<TIniFile>(path);
+    file = std::make_unique<TIniFile>(ReadLook(path));
   } catch (const EIniFileException& failure) {
     Dialogs().ShowMessage(failure.what());
     return;
@@ -253,7 +262,7 @@ std::optional<TLookBoard> LookFileBoard(const std::string& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
   try {
-    TIniFile ini(path);
+    const TIniFile ini = ReadLook(path);
     if (ini.ReadString("board", "name", "-") == "-") return std::nullopt;
     TLookBoard board;
     board.Classic = ini.ReadString("type", "view", "") == "classic";

@@ -17,10 +17,16 @@
 // black the light pieces' colour, while the texture keys follow their section's name.
 // No Qt here: the board window applies a look through TLookTarget.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "app/game/Side.h"
+
+// The largest look file read. A look file of ours holds a few hundred bytes, four
+// picture paths at most; anything far larger is no look, and is refused before it
+// costs time or fills a message.
+inline constexpr std::size_t MAX_LOOK_FILE_SIZE = 64 * 1024;
 
 // No colour: what a colour key reads as when it is missing.
 inline constexpr int NO_COLOUR = -1;
@@ -81,10 +87,11 @@ void SaveLookFile(const std::string& path, const TLookState& look, const TLookBo
                   const std::string& programFolder);
 
 // Loads a look file into `look` and `target`. A missing file changes nothing and
-// shows nothing; a file without board/name, or one that cannot be read, is reported
-// and changes nothing. Values that cannot be used (a "mod" that is not 1 to 5, a
-// colour out of range, a picture that is missing or unreadable) are left out and
-// reported in one message naming the file; the rest of the look applies. A relative
+// shows nothing; a file without board/name, one larger than MAX_LOOK_FILE_SIZE, or
+// one that cannot be read, is reported and changes nothing. Values that cannot be
+// used (a "mod" that is not 1 to 5, a colour out of range, a picture that is missing
+// or unreadable) are left out and reported in one message naming the file, which
+// quotes each value's start only (QuotedExcerpt); the rest of the look applies. A relative
 // picture path is taken from `programFolder`; a picture missing as named is looked for
 // in any letter case, as Windows finds it. The look and the target get the path of the
 // file found. `notALookNote`, when given, follows the report of a file that is no look.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/game/utility.h"
+#include "base/Strings.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ std::string Disambiguation(const TBitBoards& board, const TGameRights& rights, i
   return square.Name();
 }
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view WithoutBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return std::string_view();
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
@@ -177,7 +178,7 @@ std::string_view Trimmed(std::string_view text) {
 std::string_view WithoutSuffixes(std::string_view text) {
   constexpr std::string_view EN_PASSANT = "e.p.";
   for (;;) {
-    text = Trimmed(text);
+    text = WithoutBlanks(text);
     if (!text.empty() && (text.back() == '+' || text.back() == '#' || text.back() == '!' || text.back() == '?'))
       text.remove_suffix(1);
     else if (text.size() > EN_PASSANT.size() && text.ends_with(EN_PASSANT))
@@ -359,7 +360,7 @@ std::string MoveOfSan(const TBitBoards& board, const TGameRights& rights, std::s
   const TSanReading reading = ReadSan(board, rights, san);
   switch (reading.Fault) {
     case TSanFault::None: move = reading.Move; return std::string();
-    case TSanFault::Unreadable: return "not a move: " + Quoted(Trimmed(san));
+    case TSanFault::Unreadable: return "not a move: " + QuotedExcerpt(WithoutBlanks(san));
     case TSanFault::NotLegal: return "not a legal move here: " + reading.Text;
     case TSanFault::Ambiguous: return "ambiguous: " + reading.Text + " can be " + ChoicesText(reading.Choices);
   }

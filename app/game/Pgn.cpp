@@ -6,6 +6,7 @@
 
 #include "app/game/Notation.h"
 #include "app/game/utility.h"
+#include "base/Strings.h"
 #include "base/Exceptions.h"
 
 namespace {
@@ -174,7 +175,7 @@ private:
   TGameRights FRights;
 
   std::string Unexpected(std::string_view text) const {
-    return "Unexpected text at line " + std::to_string(FLine) + ": " + Quoted(text);
+    return "Unexpected text at line " + std::to_string(FLine) + ": " + QuotedExcerpt(text);
   }
 
   // The text from `at` to the end of its line.
@@ -241,7 +242,7 @@ private:
     const std::size_t start = FAt;
     auto malformed = [&] {
       return "Line " + std::to_string(FLine) + " holds a tag that is not of the form [Name \"value\"]: " +
-             Quoted(RestOfLine(start));
+             QuotedExcerpt(RestOfLine(start));
     };
     std::size_t at = FAt + 1;
     auto skipBlanks = [&] {

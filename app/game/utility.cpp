@@ -10,6 +10,7 @@
 
 #include "base/Dialogs.h"
 #include "base/Exceptions.h"
+#include "base/Strings.h"
 
 namespace {
 
@@ -417,22 +418,11 @@ TGameRights RightsOfFields(const std::vector<std::string_view>& fields, const TB
   return rights;
 }
 
-}  // namespace
-
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t SHOWN = 40;
-  std::string shown(text.substr(0, SHOWN));
-  if (text.size() > SHOWN) shown += "...";
-  return "\"" + shown + "\"";
-}
-
-namespace {
-
 // One character of outside text for a message: quoted when it is printable ASCII, else
 // its byte, since a lone byte of a UTF-8 letter or a control character shows as nothing.
 std::string QuotedCharacter(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x20 && byte < 0x7F) return Quoted(std::string_view(&c, 1));
+  if (byte >= 0x20 && byte < 0x7F) return QuotedExcerpt(std::string_view(&c, 1));
   constexpr char HEX[] = "0123456789ABCDEF";
   return std::string("the byte 0x") + HEX[byte >> 4] + HEX[byte & 15];
 }
@@ -452,7 +442,7 @@ std::string ReadPlacementField(std::string_view field, TBitBoards& board) {
   }
   if (ranks.size() != 8)
     return "placement: expected 8 ranks separated by \"/\", found " + std::to_string(ranks.size()) + " in " +
-           Quoted(field);
+           QuotedExcerpt(field);
   TBitBoards read{};
   for (int r = 0; r < 8; ++r) {
     const std::string rank = "rank " + std::to_string(8 - r);
@@ -463,7 +453,7 @@ std::string ReadPlacementField(std::string_view field, TBitBoards& board) {
         // A run of empty squares is one digit: "44" or "71" is no rank of FEN.
         if (afterDigit)
           return "placement: expected one digit for each run of empty squares in " + rank + ", found two in a row in " +
-                 Quoted(ranks[r]);
+                 QuotedExcerpt(ranks[r]);
         afterDigit = true;
         squares += c - '0';
         continue;
@@ -479,7 +469,7 @@ std::string ReadPlacementField(std::string_view field, TBitBoards& board) {
     }
     if (squares != 8)
       return "placement: expected 8 squares in " + rank + ", found " + std::to_string(squares) + " in " +
-             Quoted(ranks[r]);
+             QuotedExcerpt(ranks[r]);
   }
   board = read;
   return std::string();
@@ -489,7 +479,7 @@ std::string ReadPlacementField(std::string_view field, TBitBoards& board) {
 std::string CounterFieldError(const char* name, std::string_view field, int least) {
   if (CounterOfField(field, least, -1) >= 0) return std::string();
   return std::string(name) + ": expected a number from " + std::to_string(least) + " to " +
-         std::to_string(MAX_MOVE_COUNTER) + ", found " + Quoted(field);
+         std::to_string(MAX_MOVE_COUNTER) + ", found " + QuotedExcerpt(field);
 }
 
 // An EPD text has operations where a FEN text has its counters: an opcode, operands and
@@ -503,26 +493,26 @@ bool HoldsEpdOperations(const std::vector<std::string_view>& fields, std::string
 // are allowed; one that is there must be of its form.
 std::string FieldsError(const std::vector<std::string_view>& fields, std::string_view text) {
   if (fields.size() > 1 && fields[1] != "w" && fields[1] != "b")
-    return "side to move: expected \"w\" or \"b\", found " + Quoted(fields[1]);
+    return "side to move: expected \"w\" or \"b\", found " + QuotedExcerpt(fields[1]);
   if (fields.size() > 2 && fields[2] != "-") {
     // A letter named twice sets one right: fewer rights than letters.
     unsigned castles = 0;
     if (!CastlesOfField(fields[2], castles) || std::size_t(std::popcount(castles)) != fields[2].size())
-      return "castling: expected \"-\" or each of K, Q, k and q at most once, found " + Quoted(fields[2]);
+      return "castling: expected \"-\" or each of K, Q, k and q at most once, found " + QuotedExcerpt(fields[2]);
   }
   // A square that no pawn has just passed over is dropped (RightsOfFen), as some
   // programs name one after every double step.
   if (fields.size() > 3 && fields[3] != "-") {
     const std::string_view square = fields[3];
     if (square.size() != 2 || FileLetterToColumn(square[0]) == 0 || (square[1] != '3' && square[1] != '6'))
-      return "en passant: expected \"-\" or a square on rank 3 or 6, found " + Quoted(square);
+      return "en passant: expected \"-\" or a square on rank 3 or 6, found " + QuotedExcerpt(square);
   }
   if (HoldsEpdOperations(fields, text)) return std::string();
   if (fields.size() > 4)
     if (std::string error = CounterFieldError("half-move clock", fields[4], 0); !error.empty()) return error;
   if (fields.size() > 5)
     if (std::string error = CounterFieldError("full-move number", fields[5], 1); !error.empty()) return error;
-  if (fields.size() > 6) return "expected nothing after the full-move number, found " + Quoted(fields[6]);
+  if (fields.size() > 6) return "expected nothing after the full-move number, found " + QuotedExcerpt(fields[6]);
   return std::string();
 }
 

@@ -29,10 +29,6 @@ char PieceToChar(int code);
 // Two pieces on one square report "errore get_case_occupate" (the dark one wins).
 int PieceCodeOnSquare(const TBitBoards& board, int square);
 
-// Outside text for a message, in quotes and cut after 40 characters with "...":
-// "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK...".
-std::string Quoted(std::string_view text);
-
 // `text` without the UTF-8 byte order mark (EF BB BF) that some editors write at the
 // start of a text file; any other text whole.
 std::string_view WithoutByteOrderMark(std::string_view text);

@@ -28,6 +28,22 @@ TEST(Strings, TrimmingAndLetterCase) {
   for (const auto& [a, b, expected] : same) EXPECT_EQ(SameText(a, b), expected) << a << " / " << b;
 }
 
+// Outside text in a message: whole up to the length shown, else its start, whole UTF-8
+// characters only, with "..." and its length in characters.
+TEST(Strings, QuotedExcerptsCutLongTextsAtACharacter) {
+  const std::string a40(40, 'a'), a1m(1 << 20, 'a');
+  const std::tuple<std::string, std::size_t, std::string> cases[] = {
+      {"", 40, "\"\""},
+      {a40, 40, "\"" + a40 + "\""},
+      {a40 + "b", 40, "\"" + a40 + "...\" (41 characters)"},
+      {a1m, 8, "\"aaaaaaaa...\" (1048576 characters)"},
+      // A three-byte character across the cut goes whole to the part left out.
+      {"abcdef\xE2\x80\xA6gh", 7, "\"abcdef...\" (9 characters)"},
+      {"abcdef\xE2\x80\xA6gh", 9, "\"abcdef\xE2\x80\xA6...\" (9 characters)"},
+  };
+  for (const auto& [text, shown, expected] : cases) EXPECT_EQ(QuotedExcerpt(text, shown), expected) << text.size();
+}
+
 TEST(Strings, PartsOfPaths) {
   struct TCase {
     const char* Path;

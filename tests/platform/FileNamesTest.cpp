@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,17 @@ TEST(FileNames, NamesInAnotherLetterCaseFindTheirFile) {
     EXPECT_EQ(found, c.Found.empty() ? "" : folder.File(c.Found)) << c.Asked;
   }
   EXPECT_EQ(FindFileIgnoringCase(""), "");
+  // The longest path the system takes is found; a longer one is none.
+  auto padded = [&](std::size_t size) {
+    const std::string name = "IMAGE1.JPG";
+    std::string path = folder.File("");
+    while (path.size() + 2 + name.size() <= size) path += "./";
+    if (path.size() + name.size() < size) path += "/";
+    return path + name;
+  };
+  ASSERT_EQ(padded(PATH_MAX - 1).size(), PATH_MAX - 1u);
+  EXPECT_TRUE(FindFileIgnoringCase(padded(PATH_MAX - 1)).ends_with("/IMAGE1.jpg"));
+  EXPECT_EQ(FindFileIgnoringCase(padded(PATH_MAX)), "");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::string ReadBytes(const std::string& path) {
   return text.str();
 }
 
-TEST(IniFile, WritesKeepEveryOtherLineAndEndLinesWithCrLf) {
+TEST(IniFile, WritesKeepEveryOtherLineAndLeaveTheFileToTheOwner) {
   using TWrite = std::array<const char*, 3>;
   const struct {
     const char* Before;  // nullptr: no file
@@ -38,9 +38,19 @@ TEST(IniFile, WritesKeepEveryOtherLineAndEndLinesWithCrLf) {
     if (c.Before) WriteBytes(path, c.Before);
     TIniFile ini(path);
     for (const TWrite& w : c.Writes) ini.WriteString(w[0], w[1], w[2]);
-    EXPECT_EQ(ReadBytes(path), c.After);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);  // no temporary left
+    EXPECT_EQ(ini.Text(), c.After);
+    EXPECT_EQ(std::filesystem::exists(path), c.Before != nullptr);
+    if (c.Before) {
+      EXPECT_EQ(ReadBytes(path), c.Before);
+    }
   }
+  // A new text does not read the file it is made for.
+  TScratchFolder folder;
+  const std::string path = folder.File("look.bvl");
+  WriteBytes(path, "[back]\ncolor=1\nkeep=1\n");
+  TIniFile made = TIniFile::NewText(path);
+  made.WriteInteger("back", "color", -3);
+  EXPECT_EQ(made.Text(), "[back]\r\ncolor=-3\r\n");
 }
 
 TEST(IniFile, ReadsWithoutRegardToCaseOrLineEndsAndPassesJunkOver) {
@@ -61,28 +71,26 @@ TEST(IniFile, ReadsWithoutRegardToCaseOrLineEndsAndPassesJunkOver) {
   }
 }
 
-TEST(IniFile, FailedOrRefusedWritesKeepTheOldFile) {
+TEST(IniFile, RefusedWritesAndUnreadableFilesChangeNothing) {
   TScratchFolder folder;
   const std::string path = folder.File("look.bvl"), old = "[back]\r\ncolor=2\r\n";
   WriteBytes(path, old);
   TIniFile ini(path);
-  // A write cut short by the file size limit names the file, never a temporary one.
-  {
-    const TFileSizeLimit small(8);
-    EXPECT_EQ(BRV_ERROR_TEXT(EIniFileException, ini.WriteString("back", "color", "7")),
-              "Cannot write file \"" + path + "\". File too large");
-  }
-  EXPECT_THROW(ini.WriteString("white", "texture", "a\nb=c"), EIniFileException);
+  EXPECT_EQ(BRV_ERROR_TEXT(EIniFileException, ini.WriteString("white", "texture", "a\nb=c")),
+            "Cannot write file \"" + path + "\". The value \"a\nb=c\" does not fit on a line of an INI file");
   EXPECT_THROW(ini.WriteString("white]", "x", "1"), EIniFileException);
   EXPECT_THROW(ini.WriteString("white", "a=b", "1"), EIniFileException);
-  EXPECT_EQ(ReadBytes(path), old);
-  EXPECT_EQ(ini.ReadInteger("back", "color", -1), 2);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+  EXPECT_EQ(ini.Text(), old);
 
   // A folder or a file too large is no INI file, and is not taken for an empty one.
   EXPECT_THROW(TIniFile{folder.Path().string()}, EIniFileException);
   std::filesystem::resize_file(path, TIniFile::MAX_FILE_SIZE + 1);
   EXPECT_THROW(TIniFile{path}, EIniFileException);
+  // A reader's own limit, said with its kind of file.
+  std::filesystem::resize_file(path, 100);
+  EXPECT_NO_THROW(TIniFile(path, 100, "a look file"));
+  EXPECT_EQ(BRV_ERROR_TEXT(EIniFileException, TIniFile(path, 99, "a look file")),
+            "Cannot read file \"" + path + "\". More than 99 bytes, too many for a look file");
 }
 
 }  // namespace

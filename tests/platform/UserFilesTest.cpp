@@ -83,10 +83,11 @@ TEST_F(UserFiles, OnlyRegularFilesAreReadOrReplaced) {
       {"/dev/null", "It is a device, not a regular file"},
   };
   for (const auto& [path, reason] : cases) {
-    EXPECT_EQ(Outcome([&] { ReadRegularFile(path, 10); }), "Cannot read file \"" + path + "\". " + reason);
+    EXPECT_EQ(Outcome([&path = path] { ReadRegularFile(path, 10); }), "Cannot read file \"" + path + "\". " + reason);
     // Root could replace a device: the system's own files are only read here.
     if (path.starts_with(Folder.Path().string())) {
-      EXPECT_EQ(Outcome([&] { WriteFileAtomically(path, "x"); }), "Cannot write file \"" + path + "\". " + reason);
+      EXPECT_EQ(Outcome([&path = path] { WriteFileAtomically(path, "x"); }),
+                "Cannot write file \"" + path + "\". " + reason);
     }
   }
   EXPECT_TRUE(fs::is_directory(Path("folder.fen")));

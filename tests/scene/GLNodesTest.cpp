@@ -159,7 +159,7 @@ TEST_F(GLNodesTesselation, SplinesAndTexturesFollowTheNodes) {
   for (const TAffineVector& v : Drawn.Vertices) points.insert({v.x, v.y});
   EXPECT_EQ(points.size(), 13u) << "three intervals of four points, and the last node";
   for (auto [x, y] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {4.0f, 4.0f}, {0.0f, 4.0f}})
-    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](auto p) {
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [x = x, y = y](auto p) {
       return std::abs(p.first - x) < 1e-4f && std::abs(p.second - y) < 1e-4f;
     })) << x << ", " << y;
   Render({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, true, 4);

@@ -194,6 +194,44 @@ TEST_F(LookFiles, JunkIsReportedAndTheRestApplies) {
   EXPECT_TRUE(target.Calls.empty());
 }
 
+// A huge value is quoted by its start and its length, so that the message stays a few
+// lines long; a file larger than any look is refused whole, read no further than the
+// limit.
+TEST_F(LookFiles, HugeValuesMakeShortMessagesAndHugeFilesAreRefused) {
+  const std::string file = Path("huge.bvl");
+  const std::string left = "The look file " + file + " holds values that were left out:\n";
+  const std::string head = "[board]\nname=B\n[white]\ncolor=";
+  // Two values that fill a look file to its limit, and one past it.
+  const std::size_t half = (MAX_LOOK_FILE_SIZE - head.size() - 20) / 2;
+  const std::string colour(half, '7'), picture(half, 'p');
+  const std::string refused = "Cannot read file \"" + file + "\". More than " + std::to_string(MAX_LOOK_FILE_SIZE) +
+                              " bytes, too many for a look file";
+  const struct {
+    std::string Text;
+    std::string Message;
+  } cases[] = {
+      {head + colour + "\n[black]\ntexture=" + picture + "\n",
+       left + "[white] color: expected a colour from 0 to 16777215 or -1, found \"" + colour.substr(0, 40) + "...\" (" +
+           std::to_string(half) + " characters)\n[black] texture: expected a picture file, found no file \"" +
+           picture.substr(0, 160) + "...\" (" + std::to_string(half) + " characters)"},
+      {head + std::string(MAX_LOOK_FILE_SIZE - head.size() + 1, '7'), refused},
+      {head + std::string(1 << 20, '7'), refused},
+      {head + std::string(16 << 20, '7'), refused},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Text.size());
+    WriteBytes(file, test.Text);
+    TLookState look, before;
+    TRecordingLook target;
+    Recorded.Messages.clear();
+    LoadLookFile(file, look, target, NO_PROGRAM_FOLDER);
+    EXPECT_EQ(Recorded.Messages, std::vector<std::string>{test.Message});
+    EXPECT_EQ(look, before);
+    EXPECT_TRUE(target.Calls.empty());
+  }
+  EXPECT_FALSE(LookFileBoard(file).has_value());
+}
+
 // Pictures inside the program's folder are written relative to it, so that a look
 // goes with the folder when it moves; pictures elsewhere stay absolute. Relative
 // paths are read from the program's folder, whatever the working folder, and names

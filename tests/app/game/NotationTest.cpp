@@ -189,7 +189,7 @@ TEST(MoveOfSan, RefusesWithWhatIsWrongAndLeavesTheMove) {
       {START_POSITION_FEN, "Xe4", "not a move: \"Xe4\""},
       {START_POSITION_FEN, "nf3", "not a move: \"nf3\""},
       {START_POSITION_FEN, "Nf3xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-       "not a move: \"Nf3xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\""},
+       "not a move: \"Nf3xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (50 characters)"},
       {START_POSITION_FEN, "e5", "not a legal move here: e5"},
       {START_POSITION_FEN, "Nf6+", "not a legal move here: Nf6"},
       {START_POSITION_FEN, "O-O", "not a legal move here: O-O"},

@@ -196,7 +196,7 @@ TEST(ReadPgn, MalformedTextsSayWhatIsWrongAndChangeNothing) {
       {"\xEF\xBB\xBF  \r\n{only a comment}\n; and another\n% and an escape\n", "The text holds no PGN game"},
       {"Dear friend,\nhere is the game.", "Unexpected text at line 1: \"Dear\""},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-       "Unexpected text at line 1: \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK...\""},
+       "Unexpected text at line 1: \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK...\" (43 characters)"},
       {"[Event \"x\"]\n\n1. e4 e5\n2. Nf3 <b>Nc6</b> 1-0", "Unexpected text at line 4: \"<b>Nc6</b>\""},
       {"1. e4 e5 2. Nf6", "Move 2 for light, Nf6, is not legal in this game"},
       {"1. e4 e5 2. Nf3 Nf4!? *", "Move 2 for dark, Nf4, is not legal in this game"},
@@ -232,7 +232,7 @@ TEST(ReadPgn, HostileTextsEndInAMessageWithoutDeepCalls) {
   EXPECT_EQ(ReadPgn("1. e4 " + std::string(big, '(') + std::string(big, ')') + " e5 *", game), "");
   EXPECT_EQ(MovesText(game.Moves), "e2e4 e7e5");
   EXPECT_EQ(ReadPgn("1. " + std::string(big, 'e'), game),
-            "Unexpected text at line 1: \"" + std::string(40, 'e') + "...\"");
+            "Unexpected text at line 1: \"" + std::string(40, 'e') + "...\" (4194304 characters)");
   EXPECT_EQ(ReadPgn("1. e4" + std::string(big, '!'), game), "");
   EXPECT_EQ(ReadPgn(std::string(big, '\n') + "1. e5", game), "Move 1 for light, e5, is not legal in this game");
   std::string shuffle;

@@ -162,7 +162,7 @@ protected:
     for (int from = 0; from < 64; ++from) {
       if (PieceOfSide(Game.Board(), OtherSide(EngineSide), from) == EMPTY_SQUARE) continue;
       for (int to = 0; to < 64; ++to) {
-        TBoardMove move{from / 8 + 1, from % 8 + 1, to / 8 + 1, to % 8 + 1, 0};
+        TBoardMove move{{from / 8 + 1, from % 8 + 1}, {to / 8 + 1, to % 8 + 1}, 0};
         if (IsLegalMove(Game.Board(), Game.Rights(), move, OtherSide(EngineSide))) moves.push_back(move);
       }
     }

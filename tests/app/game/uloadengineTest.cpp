@@ -318,7 +318,7 @@ TEST_F(FakeEngine, LinesOfAnyLengthAreWrittenWhole) {
 
 TEST_F(FakeEngine, EngineMoveSplitAcrossTwoWritesIsApplied) {
   Start("expect e2e4\nwrite mo\npause 100\nwrite ve e7\npause 100\nwrite e5\\n\n");
-  ASSERT_TRUE(Game.PlayUserMove({2, 4, 4, 4, 0}, TSide::Light).Legal);
+  ASSERT_TRUE(Game.PlayUserMove({{2, 4}, {4, 4}, 0}, TSide::Light).Legal);
   Engine->SendCommand("e2e4");
   ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); }));
   EXPECT_EQ(Board.Animations[0], PlainSlide("e7e5"));
@@ -337,7 +337,7 @@ TEST_F(FakeEngine, RefusalMateAndNotationRepeatsAreHandledAsTheyArrive) {
   ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Notices.empty(); }));
   EXPECT_EQ(Board.Notices, std::vector<std::string>{"Illegal move: e2e5"});
   EXPECT_TRUE(Recorded.Messages.empty());
-  ASSERT_TRUE(Game.PlayUserMove({2, 4, 4, 4, 0}, TSide::Light).Legal);
+  ASSERT_TRUE(Game.PlayUserMove({{2, 4}, {4, 4}, 0}, TSide::Light).Legal);
   Engine->SendCommand("e2e4");
   ASSERT_TRUE(Queue.RunUntil([this] { return !Recorded.Messages.empty(); }));
   EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_MATES_TEXT});
@@ -346,7 +346,7 @@ TEST_F(FakeEngine, RefusalMateAndNotationRepeatsAreHandledAsTheyArrive) {
 
 TEST_F(FakeEngine, GarbageAndAMegabyteLineDoNotHideTheNextMove) {
   Start("expect hard\nwrite \\t\\r\\x7f garbage \\\\ \\n\nrepeat 1048576 z\nsay move e7e5\n");
-  ASSERT_TRUE(Game.PlayUserMove({2, 4, 4, 4, 0}, TSide::Light).Legal);
+  ASSERT_TRUE(Game.PlayUserMove({{2, 4}, {4, 4}, 0}, TSide::Light).Legal);
   ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); }));
   EXPECT_EQ(Board.Animations[0], PlainSlide("e7e5"));
   // The log keeps the start of the long line.
@@ -362,7 +362,7 @@ TEST_F(FakeEngine, GarbageAndAMegabyteLineDoNotHideTheNextMove) {
 TEST_F(FakeEngine, FloodWaitsForTheMainThreadAndItsMoveIsStillFound) {
   // It never reads "quit": the short waits end it.
   Start("flood 100000 thinking\nsay move e7e5\nflood 0 more thinking\n", false, "", ShortEndDelays());
-  ASSERT_TRUE(Game.PlayUserMove({2, 4, 4, 4, 0}, TSide::Light).Legal);
+  ASSERT_TRUE(Game.PlayUserMove({{2, 4}, {4, 4}, 0}, TSide::Light).Legal);
   pid_t pid = Engine->ProcessId();
   ASSERT_TRUE(Queue.WaitForWork());
   // The engine goes on flooding, but nothing more is handed over while that waits.
@@ -384,7 +384,7 @@ TEST_F(FakeEngine, FloodWaitsForTheMainThreadAndItsMoveIsStillFound) {
 // neither the log nor the board.
 TEST_F(FakeEngine, EngineBeingQuitSaysNothingMore) {
   Start("expect quit\nsay move e7e5\nsay farewell\nexit 0\n");
-  ASSERT_TRUE(Game.PlayUserMove({2, 4, 4, 4, 0}, TSide::Light).Legal);
+  ASSERT_TRUE(Game.PlayUserMove({{2, 4}, {4, 4}, 0}, TSide::Light).Legal);
   const TBitBoards before = Game.Board();
   bool done = false;
   Engine->BeginQuit([&done] { done = true; });

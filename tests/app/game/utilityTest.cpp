@@ -275,7 +275,8 @@ TEST(ReadFen, MalformedTextsNameTheFieldAndChangeNothing) {
   TBitBoards board{};
   TGameRights rights;
   EXPECT_EQ(ReadFen(std::string(100, 'x'), board, rights),
-            "placement: expected 8 ranks separated by \"/\", found 1 in \"" + std::string(40, 'x') + "...\"");
+            "placement: expected 8 ranks separated by \"/\", found 1 in \"" + std::string(40, 'x') +
+                "...\" (100 characters)");
 }
 
 // What other programs and this one's older versions write reads to the exact position,

@@ -220,7 +220,7 @@ std::vector<TBoardMove> LegalMoves(const TBitBoards& board, const TGameRights& r
   for (int from = 0; from < 64; ++from) {
     if (PieceOfSide(board, side, from) == EMPTY_SQUARE) continue;
     for (int to = 0; to < 64; ++to) {
-      const TBoardMove move{from / 8 + 1, from % 8 + 1, to / 8 + 1, to % 8 + 1, 0};
+      const TBoardMove move{{from / 8 + 1, from % 8 + 1}, {to / 8 + 1, to % 8 + 1}, 0};
       if (IsLegalMove(board, rights, move, side)) moves.push_back(move);
     }
   }

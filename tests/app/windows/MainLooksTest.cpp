@@ -247,6 +247,29 @@ TEST_F(BoardToolBar, ALookWithABadBoardPictureKeepsTheBoardShown) {
   EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{leftOut("9"), leftOut("x")}));
 }
 
+// A look with a huge value says so in a box of a few lines, and so does one too large
+// to be a look; the box fits well on the screen.
+TEST_F(BoardToolBar, HugeValuesShowInASmallMessageBox) {
+  WriteBytes(Path("long.bvl"), "[board]\r\nname=Brovanel\r\n[back]\r\ncolor=" + std::string(60000, '1') + "\r\n");
+  WriteBytes(Path("huge.bvl"), "[board]\r\nname=Brovanel\r\n[back]\r\ncolor=" + std::string(1 << 20, '1') + "\r\n");
+  std::vector<QSize> sizes;
+  TMessageBoxes boxes(Recorded, [&] { sizes.push_back(QApplication::activeModalWidget()->size()); });
+  OpenLook("long.bvl");
+  OpenLook("huge.bvl");
+  ASSERT_EQ(boxes.Shown.size(), 2u);
+  EXPECT_EQ(boxes.Shown[0].Text, "The look file " + Path("long.bvl") +
+                                     " holds values that were left out:\n[back] color: expected a colour from 0 to "
+                                     "16777215 or -1, found \"" + std::string(40, '1') + "...\" (60000 characters)");
+  EXPECT_EQ(boxes.Shown[1].Text, "Cannot read file \"" + Path("huge.bvl") +
+                                     "\". More than 65536 bytes, too many for a look file");
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(sizes.size(), 2u);
+  for (const QSize& size : sizes) {
+    EXPECT_LE(size.width(), screen.width());
+    EXPECT_LE(size.height(), screen.height() / 2);
+  }
+}
+
 // A look saved over a symbolic link keeps the link and replaces the file it names.
 TEST_F(BoardToolBar, ALookSavedOverALinkReplacesTheFileItNames) {
   fs::create_directory(Folder / "tgt");
@@ -323,7 +346,7 @@ TEST_F(BoardToolBar, PositionsAreSavedAndLoadedWithExactBytes) {
   EXPECT_EQ(ReadBytes(Path("game.fen")), START_FILE);
   EXPECT_EQ(Board->windowTitle().toStdString(), "Brovanel 0.1 " + Path("game.fen"));
   // After 1. e4, saved again under the same name without asking.
-  TBoardMove e4{2, 4, 4, 4};
+  TBoardMove e4{{2, 4}, {4, 4}};
   ASSERT_EQ(Form->Game.Apply(e4, TSide::Light), TMoveResult::Applied);
   Recorded.Asked.clear();
   Child<QAction>(Board, "ToolButton11")->trigger();

@@ -135,7 +135,9 @@ TEST_F(GLMaterialTest, LinksLeaveNoDanglingUserWhicheverSideGoesFirst) {
     MakeBlank(Item("grain").Material().Texture());
     wood.SetTexture2Name("grain");
     TOwned owned{std::make_unique<TGLMaterial>(nullptr), std::make_unique<TNotingShader>(nullptr)};
-    auto& [material, shader] = owned;
+    // Named references: clang 14 refuses a lambda that captures a structured binding.
+    std::unique_ptr<TGLMaterial>& material = std::get<0>(owned);
+    std::unique_ptr<TNotingShader>& shader = std::get<1>(owned);
     wood.SetShader(shader.get());
     Link(*material, *Library, "wood");
     TGLMaterial unlinked(nullptr);
