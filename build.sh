@@ -9,15 +9,16 @@ JOBS=$(nproc)
 BUILD=build
 ASAN_BUILD=build-asan
 
-# What the program needs to build and run, and what only the tests and benchmarks need
-# (the test framework, the virtual display, independent oracles of the geometry and the
-# model readers).
+# What the program needs to build and run, with the engines it plays (Winboard, then
+# UCI), and what only the tests and benchmarks need (the test framework, the virtual
+# display, independent oracles of the geometry and the model readers).
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   libjpeg62-turbo-dev
   libopengl0 libgl-dev libglu1-mesa libglu1-mesa-dev libegl1 libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   fairymax gnuchess phalanx sjeng hoichess
+  stockfish toga2
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
