@@ -57,7 +57,8 @@ int MovesToGo(const TEnginePace& pace, int movesMade);
 // "level MPS BASE INC" for clocks, with MPS the moves per period (0: the whole game),
 // BASE in minutes and INC in seconds ("level 0 5 3", "level 40 5 0"); then "sd N" when
 // a depth limit is chosen. fairymax, sjeng and hoichess keep a depth limit over "new",
-// gnuchess answers "sd" with "Invalid move: sd N" and phalanx ignores it.
+// gnuchess answers "sd" with "Invalid move: sd N" and phalanx ignores it. gnuchess keeps
+// "st" over a later "level", "new" or not, and moves at once after "st 0".
 std::vector<std::string> WinboardPaceLines(const TEnginePace& pace);
 
 // "time N" (the engine's clock) and "otim N" (its opponent's), in centiseconds rounded
