@@ -12,15 +12,17 @@ BUILD=build
 # g++ by an older version of this script is left alone rather than reconfigured.
 ASAN_BUILD=build-asan-clang
 
-# What the program needs to build and run, and what only the tests and benchmarks need
-# (the test framework, the virtual display, independent oracles of the geometry, the
-# model readers and the PGN writer, clang and its sanitizer runtime).
+# What the program needs to build and run, with the engines it plays (Winboard, then
+# UCI), and what only the tests and benchmarks need (the test framework, the virtual
+# display, independent oracles of the geometry, the model readers and the PGN writer,
+# clang and its sanitizer runtime).
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   libjpeg62-turbo-dev
   libopengl0 libgl-dev libglu1-mesa libglu1-mesa-dev libegl1 libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   fairymax gnuchess phalanx sjeng hoichess
+  stockfish toga2
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -96,6 +96,7 @@ bool TryTextToNumber(std::string_view text, T& value) {
 bool TryTextToFloat(std::string_view text, float& value) { return TryTextToNumber(text, value); }
 
 bool TryTextToInt(std::string_view text, int& value) { return TryTextToNumber(text, value); }
+bool TryTextToLong(std::string_view text, long long& value) { return TryTextToNumber(text, value); }
 
 std::string_view NextTextToken(std::string_view text, std::size_t& position) {
   const std::size_t first = text.find_first_not_of(BLANKS, std::min(position, text.size()));

@@ -42,6 +42,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // finite and an integer outside the int range. `value` is left alone on false.
 bool TryTextToFloat(std::string_view text, float& value);
 bool TryTextToInt(std::string_view text, int& value);
+// The same for the counts that outgrow an int (an engine's nodes searched).
+bool TryTextToLong(std::string_view text, long long& value);
 // The next run of characters that are not blanks, starting at `position`, which
 // moves past it; empty at the end of the text.
 std::string_view NextTextToken(std::string_view text, std::size_t& position);

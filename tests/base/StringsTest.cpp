@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -93,6 +94,15 @@ TEST(Strings, NumbersOfTextFilesAreReadWholeAndTheSameInEveryLocale) {
   for (const auto& [text, ok, expected] : ints) {
     int value = 7;
     EXPECT_EQ(TryTextToInt(text, value), ok) << text;
+    EXPECT_EQ(value, ok ? expected : 7) << text;
+  }
+  const std::tuple<const char*, bool, long long> longs[] = {
+      {"2147483648", true, 2147483648LL}, {"-9223372036854775808", true, std::numeric_limits<long long>::min()},
+      {"9223372036854775808", false, 0},  {"12x", false, 0},
+  };
+  for (const auto& [text, ok, expected] : longs) {
+    long long value = 7;
+    EXPECT_EQ(TryTextToLong(text, value), ok) << text;
     EXPECT_EQ(value, ok ? expected : 7) << text;
   }
   std::size_t position = 0;
