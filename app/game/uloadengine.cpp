@@ -490,7 +490,7 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
         FRefusedMoves = verdict == TLineVerdict::RefusedMove ? FRefusedMoves + 1 : 0;
       }
       // A result ends the game, unless the rules have ended it: then it goes to the log.
-      if (verdict == TLineVerdict::Result && !line.Result.empty() && !game.TakeEngineResult(line.Result))
+      if (verdict == TLineVerdict::Result && !line.Result.empty() && !game.TakeEngineResult(line.Result, FEngineSide))
         notes.push_back("[the board's verdict stands over: " + line.Line + "]");
       const bool userMoveTakenBack = ActOnLine(line, verdict, game, FEngineSide, board);
       if (!alive.lock()) break;

@@ -290,9 +290,9 @@ private:
   void LoadPosition();
   // The user's move to the engine, followed by "go" when the engine waits in force mode
   // for the user's first move after a position was given to it. False (reported) when
-  // a write failed, and without an engine. The position before the move, `before` and
-  // `rightsBefore`, is kept until the engine answers: a refusal takes the move back.
-  bool SendUserMove(const std::string& text, const TBitBoards& before, const TGameRights& rightsBefore);
+  // a write failed, and without an engine. Until the engine answers, its refusal takes
+  // the move back (TakeBackUserMove).
+  bool SendUserMove(const std::string& text);
   // Connects the look, position and New Match buttons to their handlers.
   void ConnectToolButtons();
   // The engine page's choice page, when shown, lists the engines of the engines folder
@@ -423,20 +423,14 @@ private:
   void Retire(std::unique_ptr<tloadengine> engine);
   void EngineGone(tloadengine* engine);
 
-  // The user's move that waits for the engine's answer, with the position before it.
+  // The user's move that waits for the engine's answer, the game's last move.
   struct TUserMoveSent {
     std::string Text;
-    TBitBoards Before{};
-    TGameRights RightsBefore;
     bool WithGo = false;  // "go" followed it
   };
   std::optional<TUserMoveSent> FUserMoveSent;
   // The game on the board when the engine was loaded, until the engine has started.
-  struct TGameKept {
-    TBitBoards Board{};
-    TGameRights Rights;
-  };
-  std::optional<TGameKept> FGameBeforeEngine;
+  std::optional<TGame::TSnapshot> FGameBeforeEngine;
   // What the status line says beside the game's and the engine's state. Each part is
   // kept until the game changes (ForgetStatusNotes); the end of the engine's move's slide
   // leaves only the engine's words that outlast it.

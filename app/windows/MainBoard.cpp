@@ -117,9 +117,6 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
     return;
   }
   const TSide side = Owner ? Owner->UserSide() : TSide::Light;
-  // Kept while the move waits for the engine's answer: a refusal takes it back.
-  const TBitBoards before = Game.Board();
-  const TGameRights rightsBefore = Game.Rights();
   // The rules judge the move with the castling rights and en passant; a drop off the
   // board is no move.
   const TBoardMove move{piece.Square(), FDrag.Drop};
@@ -144,7 +141,7 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
   ReportGameEnd(Game, OtherSide(side), USER_MATES_TEXT);
   // The engine searches from here until its move has been shown (MoveLock); without an
   // engine, or when the move could not reach it, nobody plays the other side.
-  if (EngineObj && EngineObj->IsConnected() && SendUserMove(text, before, rightsBefore)) ForgetStatusNotes();
+  if (EngineObj && EngineObj->IsConnected() && SendUserMove(text)) ForgetStatusNotes();
   ShowStatus();
 }
 

@@ -43,7 +43,7 @@ void TFormOpengl::GivePositionToEngine() {
   ShowStatus();
 }
 
-bool TFormOpengl::SendUserMove(const std::string& text, const TBitBoards& before, const TGameRights& rightsBefore) {
+bool TFormOpengl::SendUserMove(const std::string& text) {
   FUserMoveSent.reset();
   if (!EngineObj) return false;
   std::vector<std::string> lines = {text};
@@ -54,7 +54,7 @@ bool TFormOpengl::SendUserMove(const std::string& text, const TBitBoards& before
   if (withGo) lines.emplace_back("go");
   if (Game.IsOver() && !EngineObj->InForceMode()) lines.insert(lines.begin(), "force");
   if (!SendEngineLines(lines)) return false;
-  FUserMoveSent = TUserMoveSent{text, before, rightsBefore, withGo};
+  FUserMoveSent = TUserMoveSent{text, withGo};
   return true;
 }
 
@@ -65,7 +65,9 @@ bool TFormOpengl::TakeBackUserMove(const std::string& refusal) {
   if (!FUserMoveSent || refusal.find(FUserMoveSent->Text) == std::string::npos) return false;
   const TUserMoveSent sent = std::move(*FUserMoveSent);
   FUserMoveSent.reset();
-  Game.SetPosition(sent.Before, sent.RightsBefore);
+  // The move waits for the engine's answer: it is the game's last.
+  if (Game.Moves().empty() || Game.Moves().back().Text != sent.Text) return false;
+  Game.TakeBack(1);
   RefreshPieces();
   // The engine refused the move and kept its position, but the "go" after the move made
   // it play the side to move, the user's: it gets the position anew, leaving the search

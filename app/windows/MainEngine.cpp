@@ -295,7 +295,7 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
     UnloadEngine();
     return;
   }
-  FGameBeforeEngine = TGameKept{Game.Board(), Game.Rights()};
+  FGameBeforeEngine = Game.Snapshot();
   Game.LoadFen(START_POSITION_FEN);
   if (Owner) Owner->RefreshBoard();
   FNoEngineYet = false;
@@ -325,7 +325,7 @@ void TFormOpengl::QuitEngine() {
   // An engine that could not start (one that ended at once) never began its new game:
   // the user's game comes back as it was.
   if (FGameBeforeEngine && !EngineObj->HasStarted()) {
-    Game.SetPosition(FGameBeforeEngine->Board, FGameBeforeEngine->Rights);
+    Game.Restore(*FGameBeforeEngine);
     if (Owner) Owner->RefreshBoard();
   }
   FGameBeforeEngine.reset();
