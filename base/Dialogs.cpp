@@ -24,6 +24,11 @@ bool TConsoleDialogs::SaveFile(const std::string&, std::string&) { return false;
 
 bool TConsoleDialogs::ChooseColour(int&) { return false; }
 
+bool TConsoleDialogs::ChoosePromotion(char& piece) {
+  piece = 'q';
+  return true;
+}
+
 namespace {
 
 TConsoleDialogs ConsoleDialogs;

@@ -31,6 +31,10 @@ public:
   // Lets the user choose a colour, starting at `colour` (0x00BBGGRR); true and the
   // chosen colour in `colour` when the user confirmed, else `colour` unchanged.
   virtual bool ChooseColour(int& colour) = 0;
+  // Lets the user choose the piece a pawn becomes: 'q', 'r', 'b' or 'n' in `piece`, and
+  // true; false when the user cancelled (the move is not made). The queen is offered
+  // first.
+  virtual bool ChoosePromotion(char& piece) = 0;
 };
 
 // Without a user to ask: messages go to standard error and lines to standard
@@ -45,6 +49,8 @@ public:
   bool OpenFile(const std::string& filter, std::string& fileName) override;
   bool SaveFile(const std::string& filter, std::string& fileName) override;
   bool ChooseColour(int& colour) override;
+  // A queen, as there is nobody to ask.
+  bool ChoosePromotion(char& piece) override;
 };
 
 // The installed dialogs, or a TConsoleDialogs.

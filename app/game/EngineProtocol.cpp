@@ -113,6 +113,7 @@ void TEngineFeatures::Merge(const TEngineFeatures& later) {
   if (later.Colors) Colors = later.Colors;
   if (later.Done) Done = later.Done;
   if (later.Ping) Ping = later.Ping;
+  if (later.MyName) MyName = later.MyName;
 }
 
 TEngineFeatures ParseFeatureLine(std::string_view line) {
@@ -136,6 +137,10 @@ TEngineFeatures ParseFeatureLine(std::string_view line) {
       const std::size_t valueStart = at;
       while (at < line.size() && !IsBlank(line[at])) ++at;
       value = line.substr(valueStart, at - valueStart);
+    }
+    if (name == "myname") {
+      features.MyName = std::string(value);
+      continue;
     }
     if (value != "0" && value != "1") continue;
     const bool on = value == "1";

@@ -20,8 +20,9 @@ struct TEngineFeatures {
   std::optional<bool> Colors;    // "colors=0": never send "white" or "black"
   std::optional<bool> Done;      // "done=1": all features said; "done=0": more to come
   std::optional<bool> Ping;      // "ping=1": answers "ping N" with "pong N"
+  std::optional<std::string> MyName;  // myname="Fairy-Max 5.0b": the engine's name for the user
 
-  bool Any() const { return SetBoard || Colors || Done || Ping; }
+  bool Any() const { return SetBoard || Colors || Done || Ping || MyName; }
   // Adds what `later` said, which stands over what was said before.
   void Merge(const TEngineFeatures& later);
 };

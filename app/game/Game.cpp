@@ -72,7 +72,7 @@ TMoveResult TGame::Play(const TBoardMove& move, TSide side, TMoveEffects* effect
   played.Side = side;
   played.BoardBefore = FData.Board;
   played.RightsBefore = FData.Rights;
-  played.San = SanOfMove(FData.Board, FData.Rights, move);
+  played.San = SanOfLegalMove(FData.Board, FData.Rights, move);
   const int target = PieceCodeOnSquare(FData.Board, move.To.Index());
   TMoveEffects done;
   const TMoveResult result = ApplyGameMove(FData.Board, FData.Rights, move, side, &done);

@@ -278,12 +278,15 @@ std::vector<TBoardMove> LegalMoves(const TBitBoards& board, const TGameRights& r
   return moves;
 }
 
-std::string SanOfMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move) {
+namespace {
+
+// SanOfMove, with the rules asked whether the move is legal only when `ask`.
+std::string SanOf(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move, bool ask) {
   if (!move.From.OnBoard() || !move.To.OnBoard()) return std::string();
   const int from = move.From.Index(), to = move.To.Index();
   const TSide side = rights.SideToMove;
   const int code = PieceOfSide(board, side, from);
-  if (!CanMove(board, rights, from, to)) return std::string();
+  if (code == EMPTY_SQUARE || (ask && !CanMove(board, rights, from, to))) return std::string();
   TBoardMove made;
   CompleteMove(board, side, from, to, move.Promotion, made);
   std::string san;
@@ -307,6 +310,16 @@ std::string SanOfMove(const TBitBoards& board, const TGameRights& rights, const 
     }
   }
   return san + CheckSuffix(board, rights, made);
+}
+
+}  // namespace
+
+std::string SanOfMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move) {
+  return SanOf(board, rights, move, true);
+}
+
+std::string SanOfLegalMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move) {
+  return SanOf(board, rights, move, false);
 }
 
 TSanReading ReadSan(const TBitBoards& board, const TGameRights& rights, std::string_view san) {

@@ -24,6 +24,9 @@ std::vector<TBoardMove> LegalMoves(const TBitBoards& board, const TGameRights& r
 // the plain capture ("exd6"); a promotion of 0 is a queen. Empty for a move that is not
 // legal in the position.
 std::string SanOfMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move);
+// SanOfMove of a move the caller knows to be legal (the game, which has asked the rules
+// already): the rules are not asked about it again.
+std::string SanOfLegalMove(const TBitBoards& board, const TGameRights& rights, const TBoardMove& move);
 
 // How a move text was read (ReadSan).
 enum class TSanFault { None, Unreadable, NotLegal, Ambiguous };

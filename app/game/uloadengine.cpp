@@ -97,6 +97,7 @@ std::unique_ptr<tloadengine> tloadengine::Start(const std::string& path, const s
   }
   // The engine's features tell how it takes a position and whether it takes its side.
   engine->FStartupCommands = {"xboard", "new", "random", "post", "hard", "protover 2"};
+  engine->FFileName = ExtractFileName(Trimmed(path));
   engine->FOnStarted = std::move(onStarted);
   engine->Later(delays.StartWait, [self = engine.get()] { self->StartReader(); });
   return engine;
@@ -227,6 +228,14 @@ bool tloadengine::StartEngineProcess(const std::string& path, const std::string&
   // never get past its start.
   return FProcess.Start(program, SplitCommandLine(parameters), FolderOfPath(program),
                         TChildProcess::TCpus::OneUntilReleased);
+}
+
+std::string tloadengine::Name() const {
+  if (FReader) {
+    const std::string named = Trimmed(FReader->Features().MyName.value_or(std::string()));
+    if (!named.empty()) return named;
+  }
+  return FFileName;
 }
 
 bool tloadengine::TakesPing() const { return FReader && FReader->Features().Ping == true; }

@@ -251,6 +251,8 @@ public:
 
   // The side the engine plays.
   TSide EngineSide() const { return FEngineSide; }
+  // The engine's name: the one its features say ("myname"), else its file's name.
+  std::string Name() const;
   pid_t ProcessId() const { return FProcess.Pid(); }
 
 private:
@@ -323,6 +325,7 @@ private:
 
   TGame& FGame;
   TEngineBoard* FBoard;
+  std::string FFileName;  // the engine program's file name, without its folder
   TSide FEngineSide;
   TDispatcher FDispatch;
   TScheduler FSchedule;

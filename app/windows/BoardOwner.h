@@ -7,6 +7,7 @@
 
 #include "app/game/MainLookFile.h"
 #include "app/game/Side.h"
+#include "app/game/UserSettings.h"
 
 class TBoardOwner {
 public:
@@ -39,4 +40,12 @@ public:
   virtual bool SavePosition() = 0;
   // The current position file; empty until one is loaded or saved.
   virtual std::string PositionFileName() const = 0;
+
+  // The user's settings, read at the start; SaveSettings keeps them for the next run
+  // (a failure is said on the status line).
+  virtual TUserSettings& Settings() = 0;
+  virtual void SaveSettings() = 0;
+  // The Game menu's Take Back item is offered or not; the View menu's Moves item shows
+  // whether the move list is shown.
+  virtual void ShowGameActions(bool canTakeBack, bool movesShown) = 0;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QSplitter>
 #include <QIcon>
 #include <QMetaObject>
 #include <QPlainTextEdit>
@@ -62,7 +63,8 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   auto* boardPage = new QVBoxLayout(BoardPage);
   boardPage->setContentsMargins(0, 0, 0, 0);
   BuildBoardView(BoardPage);
-  boardPage->addWidget(BoardView);
+  BuildMovesPanel(BoardPage);
+  boardPage->addWidget(MovesSplitter);
   Pages->addTab(BoardPage, QStringLiteral("Board"));
   EnginesPage = BuildEnginePage();
   Pages->addTab(EnginesPage, QStringLiteral("Winboard Engines"));
@@ -92,8 +94,9 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   OrbitCadencer->SetScene(FScene->SceneTree.get());
   OrbitCadencer->OnProgress = [this](TObject*, double, double) { OrbitCamera(); };
   StartUp();
-  // Whatever changes the game may change whether the user may move.
-  Game.SetOnChanged([this] { ShowStatus(); });
+  // Whatever changes the game may change whether the user may move, and the move list.
+  Game.SetOnChanged([this] { GameChanged(); });
+  ShowMoves();
 }
 
 TFormOpengl::~TFormOpengl() {
@@ -249,6 +252,7 @@ void TFormOpengl::ShowStatusNote(TStatusNote note) {
 bool TFormOpengl::EngineStarting() const { return EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted(); }
 
 TMoveLock TFormOpengl::MoveLock() const {
+  if (FReviewPly) return TMoveLock::Reviewing;
   if (Game.IsOver()) return TMoveLock::GameOver;
   if (EngineStarting()) return TMoveLock::EngineStarting;
   if (EngineObj && EngineObj->IsSearching()) return TMoveLock::EngineSearching;
@@ -260,6 +264,8 @@ TMoveLock TFormOpengl::MoveLock() const {
 
 std::string TFormOpengl::LockText(TMoveLock lock) const {
   switch (lock) {
+    case TMoveLock::Reviewing:
+      return ReviewText();
     case TMoveLock::GameOver: {
       // The rules' verdict stands over the engine's word.
       const TSide toMove = Game.SideToMove();
@@ -290,8 +296,9 @@ std::string TFormOpengl::LockText(TMoveLock lock) const {
 std::string TFormOpengl::StatusLine() const {
   if (FStatus.Note == TStatusNote::EngineParameters) return ENGINE_PARAMETERS_TEXT;
   const TMoveLock lock = MoveLock();
-  // Once the game is over the line says so, whatever is pressed after.
-  if (lock == TMoveLock::GameOver) return LockText(lock);
+  // Once the game is over the line says so, whatever is pressed after; a past position
+  // shown says which.
+  if (lock == TMoveLock::GameOver || lock == TMoveLock::Reviewing) return LockText(lock);
   switch (FStatus.Note) {
     case TStatusNote::WaitForEngine:
       // A press refused: why, until the user may move again.
@@ -319,7 +326,9 @@ std::string TFormOpengl::StatusLine() const {
 }
 
 void TFormOpengl::ShowStatus() {
-  if (Owner) Owner->SetStatusText(StatusLine());
+  if (!Owner) return;
+  Owner->SetStatusText(StatusLine());
+  Owner->ShowGameActions(CanTakeBack(), MovesShown());
 }
 
 void TFormOpengl::UserSideChanged() {

@@ -30,6 +30,8 @@
 
 class QAction;
 class QComboBox;
+class QSplitter;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -110,9 +112,14 @@ inline constexpr char START_ARGUMENT_NOTE[] =
 // Before the name of a look file named on the command line that is not there.
 inline constexpr char START_LOOK_NOT_FOUND_TEXT[] = "Look file not found: ";
 
+// The status line while a past position of the game is shown, before what is shown:
+// "After 12. Nf3 (move 23 of 40): End returns to the game".
+inline constexpr char REVIEW_RETURN_TEXT[] = ": End returns to the game";
+
 // Why the user may not move now, in the order the board asks; Free when they may.
 enum class TMoveLock {
   Free,
+  Reviewing,        // a past position of the game is shown (the move list)
   GameOver,         // the game has ended, by the rules on the board or by the engine's word
   NoPlayer,         // the other side is to move and no engine will play it
   EngineStarting,   // the engine loaded has not started yet
@@ -167,8 +174,9 @@ public:
   void LoadLookFile(const std::string& path, const std::string& notALookNote = std::string());
   // Shows or hides the four buttons of the artistic board's look.
   void SetBoardLookButtonsVisible(bool visible);
-  // Shows the pieces of the game's position anew. A running slide stops first, its
-  // pieces and the board's lock as its end would leave them.
+  // Shows the pieces of the position shown anew: the game's, or the one reviewed. A
+  // running slide stops first, its pieces and the board's lock as its end would leave
+  // them.
   void RefreshPieces() override;
 
   // Looks: the tool bar's look buttons and the look files (MainLooks.cpp).
@@ -213,10 +221,36 @@ public:
   std::size_t QuittingEngines() const { return FQuitting.size(); }
   // The line to a loaded engine as it is; false without one or when the write failed.
   bool SendToEngine(const std::string& text);
+  // `text` on the status line until the game's state next changes: what the settings
+  // file said at the start, or that they could not be kept.
+  void ShowNotice(const std::string& text) { ShowEngineWords(text, false); }
 
   // Whether the user may move now, and if not, why: the one answer that the press on a
   // piece and the status line both take.
   TMoveLock MoveLock() const;
+
+  // The move list (MainMoves.cpp): a panel at the right of the 3D view, the game's moves
+  // in SAN with their numbers and its result, the last move marked. Hidden, the view
+  // takes the whole page. Shown or not, and its width, are kept in the settings.
+  void SetMovesShown(bool shown);
+  bool MovesShown() const;
+  // Review: the position after the first `plies` moves of the game on the board, without
+  // slides; no piece can be moved meanwhile, and the engine is neither told nor stopped.
+  // The last ply returns to the game.
+  void ReviewPly(std::size_t plies);
+  // Back to the game's own position, with what an engine played meanwhile.
+  void ReturnToGame();
+  // The ply shown, while the game's own position is not.
+  std::optional<std::size_t> ReviewedPly() const { return FReviewPly; }
+  // Game > Take Back: back to the user's previous turn (the engine's answer and the user's
+  // move before it; the user's move alone while the engine searches, ending its search so
+  // that its move never lands; one move without an engine), the pieces, the rights and
+  // the move list with it, and the engine given the game as it now stands. Nothing when
+  // CanTakeBack is false.
+  void TakeBack();
+  bool CanTakeBack() const { return PliesToTakeBack() > 0; }
+  // New Match: the start position, and a new game for the engine.
+  void NewMatch();
 
   // The main window's status line, its only writer: StatusLine() shown there. Every
   // change that may change MoveLock() comes here: the game's (TGame::SetOnChanged), the
@@ -251,7 +285,6 @@ private:
   bool ShowBoardOfLook(const std::string& path);
   // Positions and New Match (MainPositions.cpp); the engine dialogue (MainDialogue.cpp).
   void SavePosition();
-  void NewMatch();
   // The engine front end's board.
   void StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) override;
   void AppendEngineOutput(const std::string& text) override;
@@ -350,6 +383,11 @@ private:
   QWidget* BoardPage;        // "Board"
   QWidget* EnginesPage;      // "Winboard Engines"
   TGLSceneViewer* BoardView;  // the 3D view of SceneTree
+  QSplitter* MovesSplitter;   // the view and the move list's panel
+  QWidget* MovesPanel;
+  QTableWidget* MoveList;
+  // Keeps the panel's width in the settings once the user has stopped dragging it.
+  QTimer* MovesWidthTimer;
   QStatusBar* StatusBar;
   // Unloads an engine whose output has ended, or that is given up (WatchEngine).
   QTimer* EngineWatchTimer;
@@ -463,6 +501,30 @@ private:
   bool EngineStarting() const;
   // No engine was loaded since the window's start.
   bool FNoEngineYet = true;
+
+  // The move list's side (MainMoves.cpp).
+  void BuildMovesPanel(QWidget* page);
+  // The list follows the game: new moves appended, moves taken back removed, a new game
+  // listed anew, the last move marked, the shown ply selected and in view.
+  void ShowMoves();
+  // The list's cell of ply `ply` (0: the first move), and the ply of a cell; -1 for none.
+  void CellOfPly(std::size_t ply, int& row, int& column) const;
+  int PlyOfCell(int row, int column) const;
+  // Left, Right, Home and End in the list.
+  bool MoveListKey(int key);
+  // The plies Take Back takes now: 0 when nothing can be taken back.
+  std::size_t PliesToTakeBack() const;
+  // The position the board shows: the game's, or the one reviewed.
+  void ShownPosition(TBitBoards& board, TGameRights& rights) const;
+  // What the status line says of the ply reviewed.
+  std::string ReviewText() const;
+  // The game changed (TGame::SetOnChanged).
+  void GameChanged();
+  std::optional<std::size_t> FReviewPly;
+  // What the list shows: of which game, how many plies, and whether a result row ends it.
+  unsigned FListedGame = 0;
+  std::size_t FListedPlies = 0;
+  bool FListedResult = false;
 
   // Sends `lines` to the loaded engine one by one; a failed write is reported and ends
   // the sending (false), as does the lack of an engine.

@@ -37,11 +37,12 @@ void TFormOpengl::PressOnBoard(TObject*, TMouseButton, TShiftState, int x, int y
   if (picked && dynamic_cast<TGLCustomSceneObject*>(picked)) piece = FScene->PieceOfObject(picked);
   const TSide userSide = Owner ? Owner->UserSide() : TSide::Light;
   // Locked (MoveLock): no piece comes along. A press on one of the user's pieces then
-  // learns why; once the game is over the status line keeps saying how it ended.
+  // learns why; once the game is over, or a past position is shown, the status line
+  // keeps saying so.
   const TMoveLock lock = MoveLock();
   if (piece && piece->Row >= 0 && SideOfLetter(piece->Letter) == userSide && lock != TMoveLock::Free) {
     FDrag.Refused = true;
-    if (lock != TMoveLock::GameOver) ShowStatusNote(TStatusNote::WaitForEngine);
+    if (lock != TMoveLock::GameOver && lock != TMoveLock::Reviewing) ShowStatusNote(TStatusNote::WaitForEngine);
     return;
   }
   if (lock != TMoveLock::Free) piece = nullptr;
@@ -119,7 +120,26 @@ void TFormOpengl::ReleaseOnBoard(TObject*, TMouseButton, TShiftState, int, int) 
   const TSide side = Owner ? Owner->UserSide() : TSide::Light;
   // The rules judge the move with the castling rights and en passant; a drop off the
   // board is no move.
-  const TBoardMove move{piece.Square(), FDrag.Drop};
+  TBoardMove move{piece.Square(), FDrag.Drop};
+  // A pawn reaching the last rank becomes a queen, or the piece the user chooses.
+  const bool promotes = (piece.Letter == 'P' || piece.Letter == 'p') && FDrag.Drop.Row == (side == TSide::Light ? 8 : 1);
+  if (promotes && Owner && !Owner->Settings().AlwaysPromoteToQueen && Game.IsLegal(move, side)) {
+    const unsigned game = Game.GameNumber();
+    const std::size_t plies = Game.Moves().size();
+    char chosen = 'q';
+    if (!Dialogs().ChoosePromotion(chosen)) {
+      PutBack(piece);
+      return;
+    }
+    // The question's own event loop ran the engine's lines: the move is made only on
+    // the game it was chosen on, while the user may still move.
+    if (Game.GameNumber() != game || Game.Moves().size() != plies || MoveLock() != TMoveLock::Free) {
+      RefreshPieces();
+      ShowStatus();
+      return;
+    }
+    move.Promotion = chosen;
+  }
   const TUserMove played = Game.PlayUserMove(move, side);
   if (!played.Legal) {
     PutBack(piece);
@@ -169,7 +189,10 @@ void TFormOpengl::RefreshPieces() {
   if (FDrag.HeldPiece) TBoardScene::SetEmission(*FDrag.HeldPiece, FScene->SavedEmission);
   FDrag.HeldPiece = nullptr;
   FScene->DropMarker->SetVisible(false);
-  FScene->ShowPosition(Game.Board());
+  TBitBoards shown;
+  TGameRights rights;
+  ShownPosition(shown, rights);
+  FScene->ShowPosition(shown);
 }
 
 void TFormOpengl::PlaceFirstPieces() {

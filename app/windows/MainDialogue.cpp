@@ -79,6 +79,9 @@ bool TFormOpengl::TakeBackUserMove(const std::string& refusal) {
 void TFormOpengl::EngineMoveArrived() { FUserMoveSent.reset(); }
 
 void TFormOpengl::StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) {
+  // While a past position is shown the move waits for the return to the game, which
+  // shows it.
+  if (FReviewPly) return;
   FSlides.StartEngineMove(move, effects);
   // The board is locked while the move slides (MoveLock).
   ShowStatus();

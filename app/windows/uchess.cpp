@@ -1,11 +1,15 @@
 #include "app/windows/uchess.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -19,6 +23,7 @@
 
 #include "FormSupport.h"
 #include "app/windows/Main.h"
+#include "app/game/Pgn.h"
 #include "app/game/maindefine.h"
 #include "app/game/utility.h"
 #include "base/Dialogs.h"
@@ -30,9 +35,13 @@ namespace {
 // the first line is taken.
 constexpr std::size_t MAX_POSITION_LINE = 64 * 1024;
 
-QAction* MenuItem(QMenu* menu, const char* name, const char* caption) {
+// An item, with the usual key of its kind shown beside it where it has one. The keys
+// work wherever the main window has the focus, the 3D board included; a text field
+// that has the focus keeps its own (copy, paste, undo) first.
+QAction* MenuItem(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = QKeySequence()) {
   QAction* action = menu->addAction(QString::fromLatin1(caption));
   action->setObjectName(QString::fromLatin1(name));
+  if (!key.isEmpty()) action->setShortcut(key);
   return action;
 }
 
@@ -53,10 +62,18 @@ void OnClick(QAction* item, std::function<void()> handler) {
   });
 }
 
-bool HasFenExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".fen";
+// Whether `path` ends in `extension` (".fen") in any letter case.
+bool HasExtension(const std::string& path, const char* extension) {
+  std::string found = std::filesystem::path(path).extension().string();
+  for (char& c : found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return found == extension;
+}
+
+// The user as a game's tags name a player: the login name, or "Player".
+std::string UserPlayerName() {
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name) return entry->pw_name;
+  if (const char* user = std::getenv("USER"); user && *user) return user;
+  return "Player";
 }
 
 }  // namespace
@@ -81,6 +98,10 @@ bool TForm1::TakePosition(const std::string& where, const std::string& taken) {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Form1"));
+  // Read before anything shows them; what could not be read is said once the board is
+  // there.
+  SettingsFile = UserSettingsPath();
+  FSettingsNote = ReadUserSettings(SettingsFile, UserSettings);
   resize(623, 548);
   ClipboardLine = new QLineEdit(QStringLiteral("clipboard"), this);
   ClipboardLine->setObjectName(QStringLiteral("Edit1"));
@@ -110,22 +131,35 @@ void TForm1::BuildMenus() {
   menuBar()->setObjectName(QStringLiteral("MainMenu1"));
   FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
   FileMenu->setObjectName(QStringLiteral("File1"));
-  LoadPositionItem = MenuItem(FileMenu, "LoadPosition1", "&Load Position...");
-  SavePositionItem = MenuItem(FileMenu, "Save1", "&Save Position");
-  SavePositionAsItem = MenuItem(FileMenu, "SaveAs1", "Save Position &As...");
-  CopyPositionItem = MenuItem(FileMenu, "Savepositiontoclipboard1", "C&opy Position to Clipboard");
-  PastePositionItem = MenuItem(FileMenu, "P1", "&Paste Position from Clipboard");
+  LoadPositionItem = MenuItem(FileMenu, "LoadPosition1", "&Load Position...", QKeySequence(Qt::CTRL | Qt::Key_O));
+  SavePositionItem = MenuItem(FileMenu, "Save1", "&Save Position", QKeySequence(Qt::CTRL | Qt::Key_S));
+  SavePositionAsItem =
+      MenuItem(FileMenu, "SaveAs1", "Save Position &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  CopyPositionItem =
+      MenuItem(FileMenu, "Savepositiontoclipboard1", "C&opy Position to Clipboard", QKeySequence(Qt::CTRL | Qt::Key_C));
+  PastePositionItem =
+      MenuItem(FileMenu, "P1", "&Paste Position from Clipboard", QKeySequence(Qt::CTRL | Qt::Key_V));
   FileMenu->addSeparator();
-  ExitItem = MenuItem(FileMenu, "Close1", "&Exit");
+  LoadGameItem = MenuItem(FileMenu, "LoadGame1", "Load &Game...");
+  SaveGameAsItem = MenuItem(FileMenu, "SaveGameAs1", "Save Game As...");
+  CopyGameItem = MenuItem(FileMenu, "CopyGame1", "Copy Game", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  PasteGameItem = MenuItem(FileMenu, "PasteGame1", "Paste Game", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+  FileMenu->addSeparator();
+  ExitItem = MenuItem(FileMenu, "Close1", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   GameMenu = menuBar()->addMenu(QStringLiteral("&Game"));
   GameMenu->setObjectName(QStringLiteral("Game1"));
-  NewGameItem = MenuItem(GameMenu, "New2", "&New");
+  NewGameItem = MenuItem(GameMenu, "New2", "&New", QKeySequence(Qt::CTRL | Qt::Key_N));
+  TakeBackItem = MenuItem(GameMenu, "TakeBack1", "&Take Back", QKeySequence(Qt::CTRL | Qt::Key_Z));
+  TakeBackItem->setEnabled(false);
   GameMenu->addSeparator();
   PlayLightItem = CheckableItem(GameMenu, "bianco_checked", "Move Ligth", true);
   PlayDarkItem = CheckableItem(GameMenu, "nero_checked", "Move Dark", false);
   PlayLightItem->setEnabled(false);
   PlayDarkItem->setEnabled(false);
+  GameMenu->addSeparator();
+  PromoteToQueenItem =
+      CheckableItem(GameMenu, "PromoteToQueen1", "Always Promote to &Queen", UserSettings.AlwaysPromoteToQueen);
 
   ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
   ViewMenu->setObjectName(QStringLiteral("View1"));
@@ -144,6 +178,9 @@ void TForm1::BuildMenus() {
   ArtisticItem = CheckableItem(ViewMenu, "Artistic1", "Artistic", true);
   ArtisticItem->setEnabled(false);
   ViewMenu->setDefaultAction(ArtisticItem);
+  ViewMenu->addSeparator();
+  MovesItem = CheckableItem(ViewMenu, "Moves1", "&Moves", UserSettings.MovesShown);
+  MovesItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 
   HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
   HelpMenu->setObjectName(QStringLiteral("Help1"));
@@ -155,7 +192,21 @@ void TForm1::BuildMenus() {
   OnClick(SavePositionAsItem, [this] { SavePositionAs(); });
   OnClick(CopyPositionItem, [this] { CopyPosition(); });
   OnClick(PastePositionItem, [this] { PastePosition(); });
+  OnClick(LoadGameItem, [this] { LoadGame(); });
+  OnClick(SaveGameAsItem, [this] { SaveGameAs(); });
+  OnClick(CopyGameItem, [this] { CopyGame(); });
+  OnClick(PasteGameItem, [this] { PasteGame(); });
   OnClick(ExitItem, [this] { ExitProgram(); });
+  OnClick(NewGameItem, [this] {
+    if (FormOpengl) FormOpengl->NewMatch();
+  });
+  OnClick(TakeBackItem, [this] {
+    if (FormOpengl) FormOpengl->TakeBack();
+  });
+  OnClick(PromoteToQueenItem, [this] { SetAlwaysPromoteToQueen(!PromoteToQueenItem->isChecked()); });
+  OnClick(MovesItem, [this] {
+    if (FormOpengl) FormOpengl->SetMovesShown(!FormOpengl->MovesShown());
+  });
   OnClick(PlayLightItem, [this] { PlayLight(); });
   OnClick(PlayDarkItem, [this] { PlayDark(); });
   OnClick(ArtisticItem, [this] { SwitchToArtisticBoard(); });
@@ -199,6 +250,7 @@ void TForm1::MakeBoardWindow() {
                                                 Qt::WindowMinMaxButtonsHint);
   BoardFrame->showMaximized();
   board->View().show();
+  if (!FSettingsNote.empty()) board->ShowNotice(FSettingsNote);
 }
 
 void TForm1::KeepBoardMaximised() {
@@ -259,7 +311,7 @@ void TForm1::LoadPositionAndName() {
 bool TForm1::ChooseSaveFileName(std::string& name) {
   std::string chosen = PositionFile.empty() ? std::string(POSITION_FILTER) : PositionFile;
   if (!Dialogs().SaveFile(POSITION_FILTER, chosen) || chosen.empty()) return false;
-  if (!HasFenExtension(chosen)) chosen += ".fen";
+  if (!HasExtension(chosen, ".fen")) chosen += ".fen";
   name = chosen;
   return true;
 }
@@ -315,6 +367,83 @@ void TForm1::ShowTakenPosition() {
 }
 
 void TForm1::ExitProgram() { close(); }
+
+bool TForm1::TakeGame(const std::string& where, const std::string& text) {
+  TPgnGame pgn;
+  if (const std::string error = ReadPgn(text, pgn); !error.empty()) {
+    Dialogs().ShowMessage(where + " holds no game that can be played: " + error);
+    return false;
+  }
+  Game.LoadGame(pgn);
+  ShowTakenPosition();
+  return true;
+}
+
+void TForm1::LoadGame() {
+  std::string name = FGameFile.empty() ? std::string(GAME_FILTER) : FGameFile;
+  if (!Dialogs().OpenFile(GAME_FILTER, name)) return;
+  std::string text;
+  try {
+    // One byte more than a game may have, so that the reader can say it is too long.
+    text = ReadRegularFile(name, MAX_PGN_TEXT + 1);
+  } catch (const EFileError& failure) {
+    Dialogs().ShowMessage("Cannot read the game file " + name + ": " + failure.Reason());
+    return;
+  }
+  if (TakeGame("The file " + name, text)) FGameFile = name;
+}
+
+std::string TForm1::GamePgn() const {
+  const std::string user = UserPlayerName();
+  // Without an engine the user played both sides.
+  const std::string engine = FormOpengl && FormOpengl->Engine() ? FormOpengl->Engine()->Name() : user;
+  const bool userLight = UserSide() == TSide::Light;
+  return WritePgn(Game.AsPgn({{"Event", GAME_EVENT},
+                              {"Site", "?"},
+                              {"Round", "-"},
+                              {"White", userLight ? user : engine},
+                              {"Black", userLight ? engine : user}}));
+}
+
+bool TForm1::SaveGameFile(const std::string& path) {
+  try {
+    WriteFileAtomically(path, GamePgn());
+  } catch (const EFileError& failure) {
+    Dialogs().ShowMessage("Cannot write the game file " + path + ": " + failure.Reason());
+    return false;
+  }
+  return true;
+}
+
+void TForm1::SaveGameAs() {
+  std::string name = FGameFile.empty() ? std::string(GAME_FILTER) : FGameFile;
+  if (!Dialogs().SaveFile(GAME_FILTER, name) || name.empty()) return;
+  if (!HasExtension(name, ".pgn")) name += ".pgn";
+  if (SaveGameFile(name)) FGameFile = name;
+}
+
+void TForm1::CopyGame() { QGuiApplication::clipboard()->setText(QString::fromStdString(GamePgn())); }
+
+void TForm1::PasteGame() { TakeGame("The clipboard", QGuiApplication::clipboard()->text().toStdString()); }
+
+void TForm1::SetAlwaysPromoteToQueen(bool always) {
+  PromoteToQueenItem->setChecked(always);
+  UserSettings.AlwaysPromoteToQueen = always;
+  SaveSettings();
+}
+
+void TForm1::SaveSettings() {
+  try {
+    WriteUserSettings(SettingsFile, UserSettings);
+  } catch (const EFileError& failure) {
+    if (FormOpengl) FormOpengl->ShowNotice("The settings cannot be kept in " + SettingsFile + ": " + failure.Reason());
+  }
+}
+
+void TForm1::ShowGameActions(bool canTakeBack, bool movesShown) {
+  TakeBackItem->setEnabled(canTakeBack);
+  MovesItem->setChecked(movesShown);
+}
 
 void TForm1::PlayLight() {
   PlayLightItem->setChecked(true);

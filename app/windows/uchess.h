@@ -23,6 +23,9 @@ class QTimer;
 class TFormOpengl;
 
 inline constexpr char POSITION_FILTER[] = "*.fen";
+inline constexpr char GAME_FILTER[] = "*.pgn";
+// The Event tag of the games the program writes.
+inline constexpr char GAME_EVENT[] = "Brovanel game";
 
 class TForm1 : public QMainWindow, public TBoardOwner {
 public:
@@ -43,16 +46,23 @@ public:
   QAction* SavePositionAsItem;
   QAction* CopyPositionItem;
   QAction* PastePositionItem;
+  QAction* LoadGameItem;
+  QAction* SaveGameAsItem;
+  QAction* CopyGameItem;
+  QAction* PasteGameItem;
   QAction* ExitItem;
   QMenu* GameMenu;
   QAction* NewGameItem;
+  QAction* TakeBackItem;
   QAction* PlayLightItem;
   QAction* PlayDarkItem;
+  QAction* PromoteToQueenItem;
   QMenu* ViewMenu;
   QMenu* ClassicMenu;
   QAction* ClassicItem;
   std::array<QAction*, 5> ClassicPictureItems;  // N1 .. N5
   QAction* ArtisticItem;
+  QAction* MovesItem;
   QMenu* HelpMenu;
   QAction* AboutItem;
   QTimer* BoardWindowTimer;
@@ -65,6 +75,9 @@ public:
   TGame Game;
   // The program's folders, set from where the program lies when the window is made.
   TProgramFolders Folders;
+  // The user's settings, read from SettingsFile when the window is made.
+  TUserSettings UserSettings;
+  std::string SettingsFile;
 
   // The current position file; empty until one is loaded or saved.
   std::string PositionFile;
@@ -91,6 +104,23 @@ public:
   void CopyPosition();
   void PastePosition();
   void ExitProgram();
+  // Games as PGN: Load Game and Paste Game read the first game of a file or of the
+  // clipboard's text, show its last position and moves, and give it to a loaded engine;
+  // a text that is no game, or one with a move that is not legal, is reported and the
+  // game on the board is kept. Save Game As asks for a name (".pgn" added) and writes the
+  // game through the careful writer; Copy Game puts it on the clipboard.
+  void LoadGame();
+  void SaveGameAs();
+  void CopyGame();
+  void PasteGame();
+  // Reads `text` from `where` ("The clipboard") as a game; true when it was taken.
+  bool TakeGame(const std::string& where, const std::string& text);
+  // The game as PGN, with the roster's tags the game does not know.
+  std::string GamePgn() const;
+  // Writes the game to `path`; a failure is reported and keeps the old file.
+  bool SaveGameFile(const std::string& path);
+  // Game > Always Promote to Queen, kept in the settings.
+  void SetAlwaysPromoteToQueen(bool always);
   // Asks for a name to save the position under; true and `name` set when the user
   // chose one (".fen" added unless the name has it in any letter case).
   bool ChooseSaveFileName(std::string& name);
@@ -140,6 +170,13 @@ public:
   void SetStatusText(const std::string& text) override;
   std::string StatusText() const override;
 
+  TUserSettings& Settings() override { return UserSettings; }
+  // Writes the settings; a failure is said on the status line.
+  void SaveSettings() override;
+  void ShowGameActions(bool canTakeBack, bool movesShown) override;
+  // What the settings file said when it was read (empty when all went well).
+  const std::string& SettingsNote() const { return FSettingsNote; }
+
 protected:
   // Waits for a running engine to be quit before the window closes.
   void closeEvent(QCloseEvent* event) override;
@@ -159,4 +196,7 @@ private:
   // The caption this window set; while the board window is maximised the title shows
   // the board window's caption after it.
   std::string FCaption;
+  std::string FSettingsNote;
+  // The game file last loaded or saved, where the next dialog starts.
+  std::string FGameFile;
 };

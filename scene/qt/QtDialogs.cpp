@@ -1,6 +1,11 @@
 #include "scene/qt/QtDialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -145,6 +150,30 @@ bool TQtDialogs::OpenFile(const std::string& filter, std::string& fileName) {
 bool TQtDialogs::SaveFile(const std::string& filter, std::string& fileName) {
   return RunFileDialog(QFileDialog::AcceptSave, QFileDialog::AnyFile, FileFilters(filter), fileName,
                        ExtensionOfFilter(filter));
+}
+
+bool TQtDialogs::ChoosePromotion(char& piece) {
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setObjectName(QStringLiteral("PromotionDialog"));
+  dialog.setWindowTitle(QStringLiteral("Promotion"));
+  auto* layout = new QHBoxLayout(&dialog);
+  layout->addWidget(new QLabel(QStringLiteral("The pawn becomes:"), &dialog));
+  char chosen = 0;
+  const std::pair<char, const char*> pieces[] = {{'q', "&Queen"}, {'r', "&Rook"}, {'b', "&Bishop"}, {'n', "&Knight"}};
+  for (const auto& [letter, caption] : pieces) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), &dialog);
+    button->setObjectName(QStringLiteral("Promote") + QChar::fromLatin1(letter));
+    button->setAutoDefault(false);
+    if (letter == 'q') button->setDefault(true);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, letter = letter] {
+      chosen = letter;
+      dialog.accept();
+    });
+    layout->addWidget(button);
+  }
+  if (dialog.exec() != QDialog::Accepted || chosen == 0) return false;
+  piece = chosen;
+  return true;
 }
 
 bool TQtDialogs::ChooseColour(int& colour) {

@@ -40,6 +40,9 @@ public:
   bool OpenFile(const std::string& filter, std::string& fileName) override;
   bool SaveFile(const std::string& filter, std::string& fileName) override;
   bool ChooseColour(int& colour) override;
+  // A small dialog, "PromotionDialog", of four buttons: Queen (the default, which Return
+  // takes), Rook, Bishop and Knight; Escape cancels.
+  bool ChoosePromotion(char& piece) override;
 
 private:
   // Opens the box of the next message waiting, if no box is open.

@@ -47,9 +47,19 @@ public:
     return true;
   }
 
+  // Records "promotion" and answers the next of Promotions, or cancels when none is left.
+  bool ChoosePromotion(char& piece) override {
+    Asked.push_back("promotion");
+    if (Promotions.empty()) return false;
+    piece = Promotions.front();
+    Promotions.erase(Promotions.begin());
+    return true;
+  }
+
   std::vector<std::string> Messages;
   std::vector<std::string> Lines;
   std::vector<std::string> Asked;
   std::string Answer, Picked, Chosen;
   std::vector<int> Colours;
+  std::vector<char> Promotions;
 };

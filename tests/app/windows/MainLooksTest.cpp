@@ -256,7 +256,8 @@ TEST_F(BoardToolBar, HugeValuesShowInASmallMessageBox) {
   TMessageBoxes boxes(Recorded, [&] { sizes.push_back(QApplication::activeModalWidget()->size()); });
   OpenLook("long.bvl");
   OpenLook("huge.bvl");
-  ASSERT_EQ(boxes.Shown.size(), 2u);
+  // The boxes open one after the other, without waiting for the user.
+  ASSERT_TRUE(WaitFor([&] { return boxes.Shown.size() == 2; }));
   EXPECT_EQ(boxes.Shown[0].Text, "The look file " + Path("long.bvl") +
                                      " holds values that were left out:\n[back] color: expected a colour from 0 to "
                                      "16777215 or -1, found \"" + std::string(40, '1') + "...\" (60000 characters)");
