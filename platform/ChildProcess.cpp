@@ -199,12 +199,14 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   posix_spawn_file_actions_adddup2(&actions, output[1], 2);
   if (!launcher.empty()) posix_spawn_file_actions_adddup2(&actions, status[1], LAUNCH_STATUS_FD);
   if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
-  // The child gets SIGPIPE back (we ignore it, and ignored signals survive exec), an
-  // empty signal mask, and a process group of its own so that it can be stopped with
-  // whatever it starts and does not receive the terminal's interrupts meant for us.
+  // The child gets SIGPIPE and SIGXFSZ back (we ignore them, and ignored signals survive
+  // exec), an empty signal mask, and a process group of its own so that it can be
+  // stopped with whatever it starts and does not receive the terminal's interrupts
+  // meant for us.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigset_t noMask;
   sigemptyset(&noMask);
   posix_spawnattr_setsigdefault(&attributes, &defaults);

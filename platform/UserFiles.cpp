@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <cstdint>
 #include <fcntl.h>
@@ -135,6 +136,8 @@ std::string CannotKeepReason(const std::string& name, int error) {
 
 }  // namespace
 
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 EFileError::EFileError(const std::string& action, const std::string& path, const std::string& reason,
                        int systemError)
     : std::runtime_error("Cannot " + action + " file \"" + path + "\". " + reason),
@@ -153,7 +156,12 @@ int OpenRegularFile(const std::string& path) {
   // Should the name have become a pipe since, the open still returns at once.
   const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) fail(errno, 0);
-  const int error = ::fstat(handle, &info) != 0 ? errno : 0;
+  int error = ::fstat(handle, &info) != 0 ? errno : 0;
+  // A regular file after all: its reads block as any file's do.
+  if (error == 0 && S_ISREG(info.st_mode)) {
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
   if (error != 0 || !S_ISREG(info.st_mode)) {
     ::close(handle);
     fail(error, info.st_mode);

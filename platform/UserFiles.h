@@ -88,3 +88,8 @@ private:
 // Replaces the file `path` names with `text` through a TFileReplacement. Raises
 // EFileError, and then the old file is as it was and no temporary file is left.
 void WriteFileAtomically(const std::string& path, std::string_view text);
+
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which the writer
+// reports, instead of ending the program with SIGXFSZ. Called once at the program's
+// start; the disposition holds for the whole process.
+void IgnoreFileSizeLimitSignal();

@@ -191,6 +191,14 @@ TEST_F(UserFiles, OnlyRegularFilesAreReadOrReplaced) {
   EXPECT_EQ(Entries(), 3u);
 }
 
+// A regular file, opened without waiting, is then read as any file is: blocking.
+TEST_F(UserFiles, AnOpenedFileReadsInBlockingMode) {
+  WriteBytes(Path("game.fen"), "x");
+  const int handle = OpenRegularFile(Path("game.fen"));
+  EXPECT_EQ(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0);
+  ::close(handle);
+}
+
 // The copy of a file that others may not read is never open to them: the new file of a
 // save over an existing one is made readable by its owner alone, and gets the old one's
 // mode after; a file saved for the first time is made with the user's usual mode.
@@ -274,6 +282,26 @@ TEST_F(UserFiles, AnOrdinaryUsersSaveKeepsTheListOrIsRefused) {
   EXPECT_EQ(Shell("getfattr --absolute-names --only-values -n user.origin '" + shared + "'"), "shop");
   EXPECT_EQ(ReadBytes(labelled), "old");
   EXPECT_EQ(Entries(), 2u) << "a temporary file was left";
+}
+
+// Past the file-size limit a save fails and names the file, the old one kept and no
+// temporary file left, once the program's start has ignored the limit's signal, which
+// would otherwise end the program.
+TEST_F(UserFiles, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  const std::string path = Path("big.fen");
+  WriteBytes(path, "old");
+  std::string skipped;
+  const std::optional<std::string> outcome = RunInChild(
+      {.FileSizeLimit = 8, .FileSizeSignalIgnored = false},
+      [&] {
+        IgnoreFileSizeLimitSignal();
+        return Outcome([&] { WriteFileAtomically(path, std::string(100, 'x')); });
+      },
+      skipped);
+  ASSERT_TRUE(outcome) << skipped;
+  EXPECT_EQ(*outcome, "Cannot write file \"" + path + "\". File too large");
+  EXPECT_EQ(ReadBytes(path), "old");
+  EXPECT_EQ(Entries(), 1u);
 }
 
 }  // namespace
