@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -273,8 +273,8 @@ void TFileReplacement::KeepPermissions(mode_t mode) {
   for (const TAttribute& attribute : attributes)
     if (attribute.Name != ACCESS_LIST) set(attribute);
   if (::fchmod(FHandle, mode & 07777) != 0) Fail(errno);
-  // The list after the mode: a mode set later would make the list's mask its group
-  // bits, and give its named users and groups the rights the mask had kept from them.
+  // The list last: setting it makes the mode agree with it (its owner, mask and other
+  // entries), so that the new file ends with the old one's list and mode exactly.
   for (const TAttribute& attribute : attributes)
     if (attribute.Name == ACCESS_LIST) set(attribute);
 }
