@@ -26,7 +26,7 @@ PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth acl attr
   libeigen3-dev libglm-dev libgsl-dev assimp-utils pgn-extract
   clang libclang-rt-14-dev
 )

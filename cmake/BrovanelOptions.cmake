@@ -23,6 +23,16 @@ function(brovanel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# The launcher of child processes (platform/ChildLauncher.h), made beside the program.
+# A program finds it beside itself alone: brovanel_launcher_beside() links it into the
+# current build folder, for the tests and benchmarks made there that start engines.
+set(BROVANEL_LAUNCHER_NAME brovanel-child)
+set(BROVANEL_LAUNCHER_FOLDER ${CMAKE_BINARY_DIR}/app)
+function(brovanel_launcher_beside)
+  file(CREATE_LINK ${BROVANEL_LAUNCHER_FOLDER}/${BROVANEL_LAUNCHER_NAME}
+       ${CMAKE_CURRENT_BINARY_DIR}/${BROVANEL_LAUNCHER_NAME} SYMBOLIC)
+endfunction()
+
 if(BROVANEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

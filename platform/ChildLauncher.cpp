@@ -22,6 +22,13 @@ int main(int argc, char** argv) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   // A parent that died before the tie was made sends no signal; its child ends here.
   if (::getppid() != parent) _exit(LAUNCH_FAILED);
+  // The program gets its standard streams, our pipes, and nothing else of ours: what we
+  // inherited or hold open without close-on-exec is not the engine's to keep open.
+  if (::close_range(LAUNCH_STATUS_FD + 1, ~0U, 0) != 0) {
+    // A kernel before close_range (5.9).
+    const long limit = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = LAUNCH_STATUS_FD + 1; fd < limit; ++fd) ::close(int(fd));
+  }
   // Closed by a successful exec, which the starter learns from its end of the pipe.
   ::fcntl(LAUNCH_STATUS_FD, F_SETFD, FD_CLOEXEC);
   if (std::strchr(argv[2], '/'))

@@ -51,21 +51,15 @@ bool MoveAbove(int& fd, int lowest) {
   return fd >= 0;
 }
 
-// The launcher that ties a child to our life (ChildLauncher.h): beside the running
-// program, where the build puts it beside ours, else where this build made it; empty
-// when neither is there, and children are then started without it.
-const std::string& LauncherPath() {
-  static const std::string path = [] {
-    namespace fs = std::filesystem;
-    const fs::path made = BRV_CHILD_LAUNCHER;
+// The folder of the running program, where its launcher is (ChildLauncher.h); empty
+// when the system does not say.
+const std::string& ProgramFolder() {
+  static const std::string folder = [] {
     std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    const fs::path beside = self.parent_path() / made.filename();
-    if (!error && ::access(beside.c_str(), X_OK) == 0) return beside.string();
-    if (::access(made.c_str(), X_OK) == 0) return made.string();
-    return std::string();
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.parent_path().string();
   }();
-  return path;
+  return folder;
 }
 
 // What the launcher wrote to its status pipe before it ended: the errno of its failed
@@ -172,7 +166,17 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
     }
     program = std::string(here) + "/" + program;
   }
-  const std::string& launcher = LauncherPath();
+  // Never without the launcher: a child untied from our life could outlive us.
+  const std::string folder = FLauncherFolder.empty() ? ProgramFolder() : FLauncherFolder;
+  const std::string launcher = folder + "/" + LAUNCHER_NAME;
+  if (::access(launcher.c_str(), X_OK) != 0) {
+    const int error = errno;
+    const std::string where = folder.empty() ? "the program's folder" : folder;
+    const std::string what = error == ENOENT ? " is missing from " + where
+                                             : " in " + where + " cannot be run (" + ErrnoText(error) + ")";
+    FErrorText = std::string("The engine launcher ") + LAUNCHER_NAME + what + "; engines cannot be started without it";
+    return false;
+  }
   int input[2] = {-1, -1};
   int output[2] = {-1, -1};
   int status[2] = {-1, -1};
@@ -185,8 +189,7 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return fail(errno);
   for (int* fd : {&input[0], &input[1], &output[0], &output[1]})
     if (!MoveAbove(*fd, 3)) return fail(errno);
-  if (!launcher.empty() && (::pipe2(status, O_CLOEXEC) != 0 || !MoveAbove(status[1], LAUNCH_STATUS_FD + 1)))
-    return fail(errno);
+  if (::pipe2(status, O_CLOEXEC) != 0 || !MoveAbove(status[1], LAUNCH_STATUS_FD + 1)) return fail(errno);
   FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FWakeFd < 0) return fail(errno);
 
@@ -197,14 +200,16 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-  if (!launcher.empty()) posix_spawn_file_actions_adddup2(&actions, status[1], LAUNCH_STATUS_FD);
+  posix_spawn_file_actions_adddup2(&actions, status[1], LAUNCH_STATUS_FD);
   if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
-  // The child gets SIGPIPE back (we ignore it, and ignored signals survive exec), an
-  // empty signal mask, and a process group of its own so that it can be stopped with
-  // whatever it starts and does not receive the terminal's interrupts meant for us.
+  // The child gets SIGPIPE and SIGXFSZ back (we ignore them, and ignored signals survive
+  // exec), an empty signal mask, and a process group of its own so that it can be
+  // stopped with whatever it starts and does not receive the terminal's interrupts
+  // meant for us.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigset_t noMask;
   sigemptyset(&noMask);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -214,11 +219,7 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
 
   // Through the launcher, which becomes the program once it is tied to our life.
   const std::string parent = std::to_string(::getpid());
-  std::vector<char*> argv;
-  if (!launcher.empty()) {
-    argv.push_back(const_cast<char*>(launcher.c_str()));
-    argv.push_back(const_cast<char*>(parent.c_str()));
-  }
+  std::vector<char*> argv{const_cast<char*>(launcher.c_str()), const_cast<char*>(parent.c_str())};
   // Also its own name: an engine that finds its files from its name must not look
   // for them from `workFolder` again.
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -236,14 +237,11 @@ bool TChildProcess::Start(const std::string& path, const std::vector<std::string
     FCpusHeld = ::sched_setaffinity(0, sizeof FOneCpu, &FOneCpu) == 0;
   }
   pid_t pid = -1;
-  const std::string& spawned = launcher.empty() ? program : launcher;
-  bool searchPath = spawned.find('/') == std::string::npos;
-  int error = searchPath ? ::posix_spawnp(&pid, spawned.c_str(), &actions, &attributes, argv.data(), environ)
-                         : ::posix_spawn(&pid, spawned.c_str(), &actions, &attributes, argv.data(), environ);
+  int error = ::posix_spawn(&pid, launcher.c_str(), &actions, &attributes, argv.data(), environ);
   if (FCpusHeld) ::sched_setaffinity(0, sizeof FCpus, &FCpus);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (error == 0 && !launcher.empty()) {
+  if (error == 0) {
     // The program's own start failed in the launcher, which has ended: reaped here.
     CloseFd(status[1]);
     error = LaunchError(status[0]);

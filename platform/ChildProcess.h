@@ -39,9 +39,11 @@ public:
   // folder, not from `workFolder`. Returns false and sets ErrorText() when the program
   // cannot be started.
   //
-  // The child is tied to our life (through the launcher beside the program, where it
-  // is found): the kernel kills it when the calling thread ends, with the program or
-  // when the program is killed. Call from a thread that outlives the child.
+  // The child is tied to our life through the launcher beside the program
+  // (ChildLauncher.h): the kernel kills it when the calling thread ends, with the program
+  // or when the program is killed. Without the launcher nothing is started. The child
+  // gets no descriptor of ours but its standard streams. Call from a thread that
+  // outlives the child.
   bool Start(const std::string& path, const std::vector<std::string>& arguments, const std::string& workFolder,
              TCpus cpus = TCpus::All);
   // Lets the threads of a child started on one processor, and of the processes it has
@@ -55,6 +57,10 @@ public:
   // for the next line before the engine thread, woken elsewhere, gets to run, so that
   // the engine may never speak. On one processor the woken thread runs first.
   void ReleaseCpus();
+
+  // Where Start looks for the launcher instead of the running program's folder: for
+  // tests.
+  void SetLauncherFolder(const std::string& folder) { FLauncherFolder = folder; }
 
   bool Started() const { return FPid > 0; }
   pid_t Pid() const { return FPid; }
@@ -109,4 +115,5 @@ private:
   cpu_set_t FOneCpu{};     // the processor it was started on
   cpu_set_t FCpus{};       // the processors the caller of Start could use
   std::string FErrorText;
+  std::string FLauncherFolder;  // empty: the running program's
 };

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -87,7 +89,54 @@ std::string TemporaryName() {
   return name + ".tmp";
 }
 
+// The access control list, which the kernel keeps as an extended attribute.
+constexpr char ACCESS_LIST[] = "system.posix_acl_access";
+
+// Reads a list of names (listxattr) or a value (getxattr) into `bytes` through `read`,
+// called as read(buffer, size), whose size may grow between asking for it and reading
+// it. Returns 0 or the errno.
+template <class F>
+int ReadAttributeBytes(F read, std::string& bytes) {
+  for (;;) {
+    ssize_t size = read(nullptr, 0);
+    if (size < 0) return errno;
+    bytes.resize(std::size_t(size));
+    size = read(bytes.data(), bytes.size());
+    if (size >= 0) {
+      bytes.resize(std::size_t(size));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// An extended attribute of the file replaced, as the new file is to have it.
+struct TAttribute {
+  std::string Name;
+  std::string Value;
+  int Error = 0;  // why it could not be read, or 0
+};
+
+// Whether the new file may go without attribute `name` of the old one, when it cannot
+// be read or set for lack of support or privilege (`error`): only where that lets
+// nobody do more with the file. The user's own attributes and the trusted ones (seen by
+// privileged processes alone) grant nothing, and a program's capabilities only add to
+// what it may do. The access control list and a security module's label decide who may
+// open the file, and are kept or the save is refused.
+bool MayGoWithout(const std::string& name, int error) {
+  const bool refused = error == ENOTSUP || error == EPERM || error == EACCES;
+  return refused && (name.starts_with("user.") || name.starts_with("trusted.") || name == "security.capability");
+}
+
+// Why the new file cannot have attribute `name` of the old one.
+std::string CannotKeepReason(const std::string& name, int error) {
+  const std::string what = name == ACCESS_LIST ? "its access control list" : "its extended attribute " + name;
+  return "It cannot keep " + what + ": " + SystemReason(error);
+}
+
 }  // namespace
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 EFileError::EFileError(const std::string& action, const std::string& path, const std::string& reason,
                        int systemError)
@@ -107,7 +156,12 @@ int OpenRegularFile(const std::string& path) {
   // Should the name have become a pipe since, the open still returns at once.
   const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (handle < 0) fail(errno, 0);
-  const int error = ::fstat(handle, &info) != 0 ? errno : 0;
+  int error = ::fstat(handle, &info) != 0 ? errno : 0;
+  // A regular file after all: its reads block as any file's do.
+  if (error == 0 && S_ISREG(info.st_mode)) {
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  }
   if (error != 0 || !S_ISREG(info.st_mode)) {
     ::close(handle);
     fail(error, info.st_mode);
@@ -146,9 +200,13 @@ TFileReplacement::TFileReplacement(const std::string& path) : FPath(path), FTarg
   }
 
   const std::string folder = FolderOf(FTarget);
+  // The copy of a file that others may not read is no more open to them for a moment: a
+  // replacement is made private, and gets the target's permissions below; a new file is
+  // made as any file of the user's.
+  const mode_t mode = exists ? 0600 : 0666;
   for (int attempt = 1; FHandle < 0; ++attempt) {
     FTemporary = InFolder(folder, TemporaryName());
-    FHandle = ::open(FTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    FHandle = ::open(FTemporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (FHandle >= 0) break;
     const int error = errno;
     FTemporary.clear();
@@ -166,11 +224,59 @@ TFileReplacement::TFileReplacement(const std::string& path) : FPath(path), FTarg
     if (::fchown(FHandle, target.st_uid, target.st_gid) != 0 && ::fchown(FHandle, uid_t(-1), target.st_gid) != 0) {
       // The new file stays the user's own, as any file the user makes.
     }
-  if (::fchmod(FHandle, target.st_mode & 07777) != 0) {
-    const int error = errno;
+  try {
+    KeepPermissions(target.st_mode);
+  } catch (...) {
     Discard();
-    Fail(error);
+    throw;
   }
+}
+
+void TFileReplacement::KeepPermissions(mode_t mode) {
+  std::string names;
+  int error = ReadAttributeBytes(
+      [this](char* buffer, std::size_t size) { return ::listxattr(FTarget.c_str(), buffer, size); }, names);
+  // A file system without extended attributes holds none.
+  if (error != 0 && error != ENOTSUP) Fail("It cannot keep its extended attributes: " + SystemReason(error), error);
+  std::vector<TAttribute> attributes;
+  for (std::size_t at = 0; at < names.size();) {
+    TAttribute attribute;
+    attribute.Name = names.c_str() + at;
+    at += attribute.Name.size() + 1;
+    // The integrity hashes and signatures vouch for the old bytes, not the new; the kernel
+    // gives the new file its own where it keeps them.
+    if (attribute.Name == "security.ima" || attribute.Name == "security.evm") continue;
+    const char* name = attribute.Name.c_str();
+    attribute.Error = ReadAttributeBytes(
+        [this, name](char* buffer, std::size_t size) { return ::getxattr(FTarget.c_str(), name, buffer, size); },
+        attribute.Value);
+    // Removed since it was listed.
+    if (attribute.Error == ENODATA) continue;
+    if (attribute.Error != 0 && !MayGoWithout(attribute.Name, attribute.Error))
+      Fail(CannotKeepReason(attribute.Name, attribute.Error), attribute.Error);
+    attributes.push_back(std::move(attribute));
+  }
+  auto set = [this](const TAttribute& attribute) {
+    if (attribute.Error != 0) return;
+    if (::fsetxattr(FHandle, attribute.Name.c_str(), attribute.Value.data(), attribute.Value.size(), 0) == 0) return;
+    const int error = errno;
+    if (!MayGoWithout(attribute.Name, error)) Fail(CannotKeepReason(attribute.Name, error), error);
+  };
+  // A new file in a folder with a default access list has taken that list, which may
+  // let in more than the old file did: the old file's own list, or none, is what counts.
+  if (::fremovexattr(FHandle, ACCESS_LIST) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    error = errno;
+    Fail(CannotKeepReason(ACCESS_LIST, error), error);
+  }
+  // The other attributes before the mode: the mode may keep even the owner from setting
+  // them.
+  for (const TAttribute& attribute : attributes)
+    if (attribute.Name != ACCESS_LIST) set(attribute);
+  if (::fchmod(FHandle, mode & 07777) != 0) Fail(errno);
+  // The list last: setting it makes the mode agree with it (its owner, mask and other
+  // entries), so that the new file ends with the old one's list and mode exactly.
+  for (const TAttribute& attribute : attributes)
+    if (attribute.Name == ACCESS_LIST) set(attribute);
 }
 
 TFileReplacement::~TFileReplacement() {

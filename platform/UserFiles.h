@@ -9,11 +9,13 @@
 // A save writes a new file beside the one it replaces, flushes it to the disk and
 // renames it over the old one: the old file stays whole until the new one is. A
 // symbolic link stays a link, and the file it points to is replaced; a file replaced
-// keeps its permissions (and its owner, where the user may give it).
+// keeps its permissions, its access control list and its other extended attributes
+// (and its owner, where the user may give it).
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // A file that cannot be read or written. The text names the file the user named,
 // never a temporary one, and the reason: `Cannot write file "a/keep.fen". No space
@@ -48,7 +50,9 @@ std::string ReadRegularFile(const std::string& path, std::size_t limit);
 // temporary file and the old file is as it was. The file replaced is the final target
 // of `path` when that is a symbolic link (a relative link read from the link's folder).
 // Refused with EFileError: a target that is not a regular file, one the user may not
-// write, and a folder that cannot take the new file (then the message says so).
+// write, a folder that cannot take the new file (then the message says so), and a
+// target whose access control list or security label the new file cannot be given.
+// The new file is the user's alone until it has the target's permissions.
 class TFileReplacement {
 public:
   explicit TFileReplacement(const std::string& path);
@@ -68,6 +72,9 @@ public:
 private:
   [[noreturn]] void Fail(const std::string& reason, int systemError) const;
   [[noreturn]] void Fail(int systemError) const;
+  // Gives the new file the target's extended attributes and `mode`, or raises
+  // EFileError where going without one could let anyone do more with the file.
+  void KeepPermissions(mode_t mode);
   // Closes and removes the temporary file.
   void Discard();
 
@@ -81,3 +88,8 @@ private:
 // Replaces the file `path` names with `text` through a TFileReplacement. Raises
 // EFileError, and then the old file is as it was and no temporary file is left.
 void WriteFileAtomically(const std::string& path, std::string_view text);
+
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, which the writer
+// reports, instead of ending the program with SIGXFSZ. Called once at the program's
+// start; the disposition holds for the whole process.
+void IgnoreFileSizeLimitSignal();

@@ -6,6 +6,7 @@
 #include "base/PersistentClasses.h"
 #include "base/VectorLists.h"
 #include "meshes/GLVectorFileObjects.h"
+#include "platform/UserFiles.h"
 #include "scene/GLBehaviours.h"
 #include "scene/gl/GLEGLContext.h"
 #include "scene/objects/GLGraph.h"
@@ -15,6 +16,9 @@
 #include "scene/texture/GLBitmapFont.h"
 
 TProgramStart::TProgramStart() {
+  // A save past the user's file-size limit fails and is reported, the old file kept,
+  // rather than ending the program.
+  IgnoreFileSizeLimitSignal();
   // Unit start-up, in unit order: the base layer's streamable classes, the scene's
   // objects and behaviours, the model formats, then the scene's window side and the
   // ticks of the cadencer.

@@ -28,7 +28,7 @@ QStringList PictureFilters() {
 }
 
 // Whether the user lets the existing file `name` be replaced; the question is the one
-// the save dialog asks.
+// the toolkit's save dialog would ask.
 bool AskToReplace(const QString& name) {
   QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
                   QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name),
@@ -45,9 +45,11 @@ bool RunFileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
   // A stack object: freed on every path out.
   QFileDialog dialog(nullptr);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Whether to replace a file is asked below, about the name written: the dialog's own
+  // question is about the name typed, before the suffix it lacks is added.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(mode);
-  // Added to a name typed without an extension before the dialog asks whether to
-  // replace an existing file, so that the question names the file that is written.
+  // Added to a name typed without an extension.
   dialog.setDefaultSuffix(defaultSuffix);
   dialog.setFileMode(fileMode);
   dialog.setNameFilters(filters);
@@ -67,12 +69,11 @@ bool RunFileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
     if (chosen.isEmpty()) return false;
     QString name = chosen.first();
     // The dialog adds its suffix only to a name typed without any ("b"); one typed with
-    // another ("b.txt") gets it too, as the program would add it, and the file of that
-    // name is not replaced without the dialog's own question. No opens the dialog again.
-    if (!defaultSuffix.isEmpty() && QFileInfo(name).suffix().compare(defaultSuffix, Qt::CaseInsensitive) != 0) {
+    // another ("b.txt") gets it too, as the program would add it.
+    if (!defaultSuffix.isEmpty() && QFileInfo(name).suffix().compare(defaultSuffix, Qt::CaseInsensitive) != 0)
       name += QLatin1Char('.') + defaultSuffix;
-      if (QFileInfo::exists(name) && !AskToReplace(name)) continue;
-    }
+    // No opens the dialog again.
+    if (mode == QFileDialog::AcceptSave && QFileInfo::exists(name) && !AskToReplace(name)) continue;
     fileName = name.toStdString();
     return true;
   }

@@ -23,6 +23,9 @@ struct TChildStep {
   // When not 0, a write that would make a file larger than this many bytes fails with
   // EFBIG (and no signal ends the child): a full disk without a full disk.
   rlim_t FileSizeLimit = 0;
+  // False: SIGXFSZ has its default action, which ends the child at the limit, for a step
+  // that is to ignore it itself.
+  bool FileSizeSignalIgnored = true;
 };
 
 // Runs `step` in a forked child and returns the text it returned, or nothing, with
@@ -42,7 +45,7 @@ inline std::optional<std::string> RunInChild(const TChildStep& how, const std::f
   if (child == 0) {
     const rlimit limit{how.FileSizeLimit, how.FileSizeLimit};
     if (drop && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0 || ::geteuid() == 0)) ::_exit(4);
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, how.FileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
     if (how.FileSizeLimit != 0 && ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(5);
     std::string text;
     try {

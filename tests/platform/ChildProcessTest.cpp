@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sched.h>
@@ -177,6 +178,52 @@ TEST(ChildProcess, ProgramThatCannotStartGivesTheSystemsReason) {
   }
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+  fs::remove_all(folder);
+}
+
+// A child gets its standard streams, our pipes, and no other descriptor of ours, though
+// we hold a pipe and a file open across exec; and the signals we ignore (a broken pipe,
+// the file-size limit) have their default action in it. Start returns once the program
+// runs, and then what it holds is read from /proc.
+TEST(ChildProcess, OnlyTheStandardStreamsReachTheChild) {
+  namespace fs = std::filesystem;
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const int file = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(file, 0);
+  const auto fileSizeSignal = std::signal(SIGXFSZ, SIG_IGN);
+  TChildProcess child;
+  const bool started = child.Start("/bin/cat", {}, "");
+  std::signal(SIGXFSZ, fileSizeSignal);
+  for (int fd : {pipe[0], pipe[1], file}) ::close(fd);
+  ASSERT_TRUE(started) << child.ErrorText();
+  const std::string process = "/proc/" + std::to_string(child.Pid());
+  std::vector<int> descriptors;
+  for (const fs::directory_entry& entry : fs::directory_iterator(process + "/fd"))
+    descriptors.push_back(std::stoi(entry.path().filename().string()));
+  std::sort(descriptors.begin(), descriptors.end());
+  EXPECT_EQ(descriptors, (std::vector<int>{0, 1, 2}));
+  std::ifstream status(process + "/status");
+  unsigned long long ignored = ~0ull;
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigIgn:")) ignored = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
+  EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u);
+  EXPECT_TRUE(child.Stop(std::chrono::seconds(60)));
+}
+
+// Without the launcher no child is started, untied from our life: the reason says so.
+TEST(ChildProcess, NothingStartsWithoutTheLauncher) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("brv no launcher " + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  TChildProcess child;
+  child.SetLauncherFolder(folder.string());
+  EXPECT_FALSE(child.Start("/bin/true", {}, ""));
+  EXPECT_EQ(child.ErrorText(), "The engine launcher brovanel-child is missing from " + folder.string() +
+                                   "; engines cannot be started without it");
+  EXPECT_FALSE(child.Started());
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   fs::remove_all(folder);
 }
 

@@ -175,7 +175,7 @@ TEST_F(BoardToolBar, SavingWithoutTheExtensionAsksBeforeReplacing) {
   WriteBytes(Path("mine.bvl"), "[board]\r\nname=Brovanel\r\n");
   const std::string question =
       SaveRefusingToReplace(Recorded, Path("mine"), [this] { Child<QAction>(Board, "ToolButton23")->trigger(); });
-  EXPECT_NE(question.find("mine.bvl"), std::string::npos) << question;
+  EXPECT_EQ(question, Path("mine.bvl") + " already exists.\nDo you want to replace it?");
   EXPECT_EQ(ReadBytes(Path("mine.bvl")), "[board]\r\nname=Brovanel\r\n");
   EXPECT_EQ(FilesInFolder(), 1u);
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();

@@ -134,29 +134,34 @@ TEST_F(MainWindow, CancelledSaveWritesNothingAndTheLookFileIsNeverThePositionFil
   fs::remove_all(folder);
 }
 
-// A name typed without ".fen" whose file exists: the dialog asks before it is
-// replaced, and No keeps the file, the name and the title.
-TEST_F(MainWindow, SaveAsWithoutTheExtensionAsksBeforeReplacing) {
+// Save As asks before it replaces a file, about the file it writes: the name typed with
+// ".fen" added where it has another extension or none. No keeps the file, the name and
+// the title. A name typed whose own file is there, but not with ".fen", is saved with
+// ".fen" without a question, and its own file is left alone.
+TEST_F(MainWindow, SaveAsAsksAboutTheFileItWrites) {
   fs::path folder = TestFolder("ask");
-  WriteBytes(folder / "b.fen", "old\r\n");
+  const char* existing[] = {"b.fen", "c.txt.fen", "d.fen", "e.bvl.fen", "e.bvl", "mylook.bvl"};
+  for (const char* name : existing) WriteBytes(folder / name, "old\r\n");
   Form->PositionFile = (folder / "a.fen").string();
   const QString title = Form->windowTitle();
-  const std::string question = SaveRefusingToReplace(Recorded, (folder / "b").string(),
-                                                     [this] { Form->SavePositionAsItem->trigger(); });
-  EXPECT_NE(question.find("b.fen"), std::string::npos) << question;
-  EXPECT_EQ(ReadBytes(folder / "b.fen"), "old\r\n");
+  const std::pair<const char*, const char*> asked[] = {
+      {"b", "b.fen"}, {"c.txt", "c.txt.fen"}, {"d.fen", "d.fen"}, {"e.bvl", "e.bvl.fen"}};
+  for (const auto& [typed, written] : asked) {
+    const std::string question = SaveRefusingToReplace(Recorded, (folder / typed).string(),
+                                                       [this] { Form->SavePositionAsItem->trigger(); });
+    EXPECT_EQ(question, (folder / written).string() + " already exists.\nDo you want to replace it?") << typed;
+  }
+  for (const char* name : existing) EXPECT_EQ(ReadBytes(folder / name), "old\r\n") << name;
   EXPECT_EQ(Form->PositionFile, (folder / "a.fen").string());
   EXPECT_EQ(Form->windowTitle(), title);
-  EXPECT_FALSE(fs::exists(folder / "a.fen"));
-  // A name typed with another extension gets ".fen" behind it, and that file is not
-  // replaced without the question either.
-  WriteBytes(folder / "c.txt.fen", "older\r\n");
-  const std::string again = SaveRefusingToReplace(Recorded, (folder / "c.txt").string(),
-                                                  [this] { Form->SavePositionAsItem->trigger(); });
-  EXPECT_NE(again.find("c.txt.fen"), std::string::npos) << again;
-  EXPECT_EQ(ReadBytes(folder / "c.txt.fen"), "older\r\n");
-  EXPECT_FALSE(fs::exists(folder / "c.txt"));
-  EXPECT_EQ(Form->PositionFile, (folder / "a.fen").string());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6);
+
+  const std::string none = SaveRefusingToReplace(Recorded, (folder / "mylook.bvl").string(),
+                                                 [this] { Form->SavePositionAsItem->trigger(); });
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(ReadBytes(folder / "mylook.bvl"), "old\r\n");
+  EXPECT_EQ(ReadBytes(folder / "mylook.bvl.fen"), START_FILE);
+  EXPECT_EQ(Form->PositionFile, (folder / "mylook.bvl.fen").string());
   fs::remove_all(folder);
 }
 
