@@ -72,12 +72,38 @@ bool IsErrorNamingAMove(std::string_view line) {
   return ShapedLikeMove(named);
 }
 
+// The word a refusal names after its colon, "move" and "usermove" passed over: "e2e5" of
+// "Illegal move (no piece): move e2e5", "sd" of "Invalid move: sd 3"; empty when it
+// names none ("Illegal move").
+std::string_view RefusedWord(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::string_view();
+  std::size_t at = colon + 1;
+  std::string_view word = WordAt(line, at);
+  if (word == "move" || word == "usermove") word = WordAt(line, line.find(word, at) + word.size());
+  return word;
+}
+
 }  // namespace
 
 TEngineLine ParseEngineLine(std::string_view line) {
   TEngineLine found;
   found.Mates = Contains(LowerCase(line), "mates}");
   found.Illegal = Contains(line, "Illegal") || Contains(line, "Invalid move") || IsErrorNamingAMove(line);
+  if (found.Illegal) {
+    // Some engines word their refusal of any command as one of a move.
+    const std::string_view refused = RefusedWord(line);
+    if (!refused.empty() && !ShapedLikeMove(refused)) {
+      found.Illegal = false;
+      found.RefusedCommand = std::string(refused);
+      found.Line = std::string(line);
+      return found;
+    }
+  }
+  found.Thinking = ParseThinkingLine(line);
+  if (found.Thinking) return found;
+  found.Hint = ParseHintLine(line);
+  if (found.Hint) return found;
   std::size_t first = line.find_first_not_of(" \t");
   if (first != std::string_view::npos && IsResultLine(line.substr(first)))
     found.Result = std::string(line.substr(first, line.find_last_not_of(" \t") + 1 - first));

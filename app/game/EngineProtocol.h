@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/game/BoardMove.h"
+#include "app/game/EngineThinking.h"
 #include "app/game/Side.h"
 
 // What an engine's "feature" lines said of the features the program looks at; a
@@ -47,8 +48,11 @@ struct TEngineLine {
   // "1-0 {White Mates}".
   bool Mates = false;
   // "Illegal", "Invalid move", or an error that names a move ("Error (command not legal
-  // now): e2e4"): the engine refused the last move we sent.
+  // now): e2e4"): the engine refused the last move we sent. A refusal that names a word
+  // that is no move ("Invalid move: sd 3" of gnuchess, "Illegal move: hint" of phalanx)
+  // refused that command instead: RefusedCommand, which is its word.
   bool Illegal = false;
+  std::string RefusedCommand;
   // The whole line when it is a result ("1-0 ...", "0-1 ...", "1/2-1/2 ...") or a
   // resignation ("resign"), else empty.
   std::string Result;
@@ -56,8 +60,15 @@ struct TEngineLine {
   TEngineFeatures Features;
   // The number of a "pong N": the engine has read everything up to our "ping N".
   std::optional<long long> Pong;
+  // A thinking line of its "post" output (ParseThinkingLine).
+  std::optional<TThinking> Thinking;
+  // The move of its "Hint:" line, as it wrote it.
+  std::optional<std::string> Hint;
 
-  bool SaysAnything() const { return HasMove || Mates || Illegal || !Result.empty() || Features.Any() || Pong; }
+  bool SaysAnything() const {
+    return HasMove || Mates || Illegal || !RefusedCommand.empty() || !Result.empty() || Features.Any() || Pong ||
+           Thinking || Hint;
+  }
   // A move, a mate or a result: what the engine says of the game it plays.
   bool SaysOfItsGame() const { return HasMove || Mates || !Result.empty(); }
 };

@@ -115,11 +115,18 @@ void TGame::PositionChanged() {
   FData.End = EndFor(SideToMove());
   FData.EngineResult.clear();
   FData.EngineResultCode.clear();
+  FData.TimeLoss.reset();
+  Changed();
+}
+
+void TGame::LoseOnTime(TSide side) {
+  if (IsOver()) return;
+  FData.TimeLoss = side;
   Changed();
 }
 
 bool TGame::TakeEngineResult(const std::string& line, std::optional<TSide> engineSide) {
-  if (FData.End != TGameEnd::None) return false;
+  if (FData.End != TGameEnd::None || FData.TimeLoss) return false;
   FData.EngineResult = line;
   FData.EngineResultCode = ResultCodeOf(line, engineSide);
   Changed();
@@ -135,6 +142,7 @@ std::string TGame::ResultText() const {
     case TGameEnd::None:
       break;
   }
+  if (FData.TimeLoss) return *FData.TimeLoss == TSide::Light ? "0-1" : "1-0";
   return FData.EngineResultCode.empty() ? "*" : FData.EngineResultCode;
 }
 

@@ -46,6 +46,8 @@ enum class TGameEnd { None, Checkmate, Stalemate };
 
 // The message of a stalemate, whoever made it.
 inline constexpr char STALEMATE_TEXT[] = "Stalemate: the game is drawn";
+// After the side's name, "Light" or "Dark": the message of a flag fall.
+inline constexpr char LOSES_ON_TIME_TEXT[] = " loses on time";
 
 class TGame {
 public:
@@ -131,8 +133,13 @@ public:
   // rules have ended the game already: their verdict stands. `engineSide`, when known,
   // is the side that loses by a resignation.
   bool TakeEngineResult(const std::string& line, std::optional<TSide> engineSide = std::nullopt);
-  // True once the game has ended, by the rules or by the engine's word.
-  bool IsOver() const { return FData.End != TGameEnd::None || !FData.EngineResult.empty(); }
+  // `side`'s time has run out: the game is over, lost for that side, unless it ended
+  // before; until the position next changes (a take-back brings the game back).
+  void LoseOnTime(TSide side);
+  // The side that lost on time, if the game ended so.
+  std::optional<TSide> TimeLoss() const { return FData.TimeLoss; }
+  // True once the game has ended, by the rules, by the engine's word or by a clock.
+  bool IsOver() const { return FData.End != TGameEnd::None || !FData.EngineResult.empty() || FData.TimeLoss; }
   // The result as PGN writes it: "1-0", "0-1", "1/2-1/2", or "*" while the game goes on
   // or its end names no winner.
   std::string ResultText() const;
@@ -160,6 +167,7 @@ private:
     TGameEnd End = TGameEnd::None;
     std::string EngineResult;
     std::string EngineResultCode;  // "1-0", "0-1" or "1/2-1/2" the engine's word means, or empty
+    std::optional<TSide> TimeLoss;
   };
 
   // A new game from the position on the board.

@@ -16,8 +16,12 @@ namespace {
 // Often enough that an engine which reads at once gets its next line at once.
 constexpr std::chrono::milliseconds READ_POLL{5};
 
-// "xboard" to "protover 2".
-constexpr std::size_t OPENING_COMMANDS = 6;
+// The words of the commands the engine object sends of its own for the pace and the
+// clocks: a refusal of one (gnuchess takes no "sd") is the engine's affair, noted in its
+// log, and nothing the user is shown.
+bool IsPaceCommand(std::string_view word) {
+  return word == "st" || word == "sd" || word == "level" || word == "time" || word == "otim";
+}
 
 // "The engine has ended: exit code 1", or without the how when it is not known.
 std::string EngineEndedText(const std::string& how) {
@@ -133,30 +137,102 @@ void tloadengine::SendStartupCommand(std::size_t index) {
   // An engine that was quit, has ended (the user was told) or failed a write is never
   // ready: the rest of the opening would only say so after the report.
   if (!IsConnected()) return;
-  // An engine that plays light is told so once it has said whether it takes "white".
-  if (index == OPENING_COMMANDS && FStartupCommands.size() == OPENING_COMMANDS && FEngineSide == TSide::Light) {
-    WhenFeaturesSaid(std::chrono::steady_clock::now(), [this, index] {
-      for (std::string& line : PlayLightCommands()) FStartupCommands.push_back(std::move(line));
+  if (index == FStartupCommands.size() && !FOpeningCompleted) {
+    // An engine that plays light is told so once it has said whether it takes "white".
+    if (FEngineSide == TSide::Light) {
+      WhenFeaturesSaid(std::chrono::steady_clock::now(), [this, index] {
+        CompleteOpening();
+        SendStartupCommand(index);
+      });
+    } else {
+      CompleteOpening();
       SendStartupCommand(index);
-    });
+    }
     return;
   }
   WriteLine(Classify(FStartupCommands[index]));
   // Each on its own read (see SendCommand), and a pause after.
-  const bool sideToTell = FStartupCommands.size() == OPENING_COMMANDS && FEngineSide == TSide::Light;
-  if (index + 1 < FStartupCommands.size() || sideToTell) {
+  if (index + 1 < FStartupCommands.size() || !FOpeningCompleted) {
     // Read, or an engine that reads nothing: the pause, and the next line all the same.
     WhenRead(std::chrono::steady_clock::now() + FDelays.WriteTimeout, [this, index] {
       Later(FDelays.LineGap, [this, index] { SendStartupCommand(index + 1); });
     });
     return;
   }
-  // The lines sent meanwhile follow, each once the engine read the one before.
+  // The lines sent meanwhile follow, each once the engine read the one before, and a
+  // pace changed meanwhile.
   FLife = TEngineLife::Waking;
   Pump();
+  SendPaceIfDue();
   ReportState();
   if (!IsConnected()) return;
   WaitForFirstWord(std::chrono::steady_clock::now() + FDelays.FeatureWait);
+}
+
+void tloadengine::CompleteOpening() {
+  FOpeningCompleted = true;
+  FPaceDue = false;
+  std::vector<std::string> lines = WinboardPaceLines(FPace);
+  if (FEngineSide == TSide::Light)
+    for (std::string& line : WithClocks(PlayLightCommands())) lines.push_back(std::move(line));
+  for (std::string& line : lines) FStartupCommands.push_back(std::move(line));
+}
+
+std::vector<std::string> tloadengine::WithClocks(const std::vector<std::string>& lines) {
+  const std::optional<TEngineClocks> clocks = FClocks ? FClocks() : std::nullopt;
+  if (!clocks) return lines;
+  std::vector<std::string> timed;
+  bool forceMode = FForceMode;
+  for (const std::string& line : lines) {
+    const TEngineCommand command = CommandOfLine(line);
+    if (command == TEngineCommand::Go || (command == TEngineCommand::Move && !forceMode))
+      for (std::string& clock : WinboardClockLines(*clocks, FEngineSide)) timed.push_back(std::move(clock));
+    if (command == TEngineCommand::Force) forceMode = true;
+    if (command == TEngineCommand::Go || command == TEngineCommand::New) forceMode = false;
+    timed.push_back(line);
+  }
+  return timed;
+}
+
+void tloadengine::SetPace(const TEnginePace& pace) {
+  if (pace == FPace) return;
+  FPace = pace;
+  FPaceDue = true;
+  // Before the opening is complete, the opening tells it.
+  if (FOpeningCompleted) SendPaceIfDue();
+}
+
+void tloadengine::SendPaceIfDue() {
+  if (!FPaceDue || !IsReady() || IsSearching()) return;
+  FPaceDue = false;
+  for (const std::string& line : WinboardPaceLines(FPace))
+    if (SendCommand(line) == TSendResult::Failed) {
+      ReportWriteError();
+      return;
+    }
+}
+
+bool tloadengine::AskHint() {
+  if (!HasStarted()) return false;
+  // It answers "hint" with an error, then ends.
+  if (Name().rfind("HoiChess", 0) == 0) return false;
+  if (SendCommand("hint") == TSendResult::Failed) {
+    ReportWriteError();
+    return false;
+  }
+  FHintAsked = true;
+  return true;
+}
+
+void tloadengine::TellResult(const std::string& result, const std::string& comment) {
+  if (!IsConnected()) return;
+  if (SendCommand("result " + result + " {" + comment + "}") == TSendResult::Failed) {
+    ReportWriteError();
+    return;
+  }
+  // Its search, if it was on one, is over: a move that still comes is of a game ended.
+  if (FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
+  ReportState();
 }
 
 void tloadengine::Started() {
@@ -309,7 +385,13 @@ bool tloadengine::LeaveGame(const std::vector<std::string>& lines) {
     FOwedMoveDeadline = std::chrono::steady_clock::now() + FDelays.OwedMoveWait;
     Later(FDelays.OwedMoveWait, [this] { OwedMoveWaitOver(); });
   }
-  for (const std::string& text : lines) {
+  std::vector<std::string> sent = lines;
+  // A new game is told the pace again.
+  if (std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return CommandOfLine(line) == TEngineCommand::New; })) {
+    for (std::string& line : WinboardPaceLines(FPace)) sent.push_back(std::move(line));
+    FPaceDue = false;
+  }
+  for (const std::string& text : sent) {
     TQueuedLine line = Classify(text);
     line.LeavesGame = ping;
     FQueue.push_back(std::move(line));
@@ -343,12 +425,13 @@ void tloadengine::OwedMoveWaitOver() {
   if (FPlay != TEnginePlay::AwaitingOwedMove || std::chrono::steady_clock::now() < FOwedMoveDeadline) return;
   FPlay = TEnginePlay::Idle;
   Pump();
+  SendPaceIfDue();
   ReportState();
 }
 
 TSendResult tloadengine::SendCommand(std::string_view text) {
   if (!IsConnected()) return TSendResult::Failed;
-  FQueue.push_back(Classify(text));
+  for (const std::string& line : WithClocks({std::string(text)})) FQueue.push_back(Classify(line));
   // Alone in the queue, behind an open gate, with the engine done reading: written now.
   if (FQueue.size() == 1 && GateOpen() && !FReadWaitDeadline && FProcess.UnreadInput() == 0) {
     const TQueuedLine line = std::move(FQueue.front());
@@ -358,6 +441,13 @@ TSendResult tloadengine::SendCommand(std::string_view text) {
   Pump();
   ReportState();
   return TSendResult::Queued;
+}
+
+TSendResult tloadengine::SendTypedLine(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  const std::string_view rest = start == std::string_view::npos ? std::string_view() : text.substr(start);
+  FTypedWords.insert(std::string(rest.substr(0, rest.find_first_of(" \t"))));
+  return SendCommand(text);
 }
 
 void tloadengine::Pump() {
@@ -472,6 +562,18 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
     bool restOfGameLeft = false;
     for (const TEngineLine& line : chunk.Found) {
       if (!alive.lock()) break;
+      if (line.Thinking && FPlay == TEnginePlay::Searching && board) board->EngineThinking(*line.Thinking);
+      if (FHintAsked && (line.Hint || line.RefusedCommand == "hint")) {
+        FHintAsked = false;
+        if (board) board->EngineHint(line.Hint.value_or(std::string()));
+        continue;
+      }
+      // Its refusal of our own pace or clock line stays in its log; of one the user typed,
+      // it is shown.
+      if (const auto typed = FTypedWords.find(line.RefusedCommand); typed != FTypedWords.end())
+        FTypedWords.erase(typed);
+      else if (IsPaceCommand(line.RefusedCommand))
+        continue;
       const TLineVerdict verdict = Judge(line, restOfGameLeft);
       if (verdict == TLineVerdict::OfGameLeft) {
         notes.push_back("[dropped, of the game left: " + line.Line + "]");
@@ -509,6 +611,7 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
     }
     if (alive.lock()) {
       Pump();
+      SendPaceIfDue();
       ReportState();
     }
     if (board) {
@@ -565,7 +668,7 @@ TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engi
     return game.ReadEngineMove(line.MoveText, engineSide, move) ? TLineVerdict::Move : TLineVerdict::RefusedMove;
   }
   if (line.Mates || !line.Result.empty()) return TLineVerdict::Result;
-  if (line.Illegal) return TLineVerdict::Refusal;
+  if (line.Illegal || !line.RefusedCommand.empty()) return TLineVerdict::Refusal;
   return TLineVerdict::Nothing;
 }
 
@@ -598,7 +701,7 @@ bool ActOnLine(const TEngineLine& line, TLineVerdict verdict, TGame& game, TSide
       // Its refusal of the user's move takes that move back; one of another line, such
       // as a command typed on the engine page, changes nothing but is shown.
       if (!board) return false;
-      if (board->TakeBackUserMove(line.Line)) {
+      if (line.Illegal && board->TakeBackUserMove(line.Line)) {
         ReportEngineLine(line.Line, board);
         return true;
       }

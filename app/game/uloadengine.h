@@ -10,10 +10,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/game/EnginePace.h"
+#include "app/game/EngineThinking.h"
 #include "app/game/Game.h"
 #include "app/game/Side.h"
 #include "app/game/ureadengine.h"
@@ -90,6 +93,12 @@ public:
   // The engine's life or whether it searches (tloadengine::Life, IsSearching) has
   // changed: what the board shows of them is out of date.
   virtual void EngineStateChanged() {}
+  // What the engine thinks in its search for its move (not while it ponders), line by
+  // line as it says it; the score from its own side.
+  virtual void EngineThinking([[maybe_unused]] const TThinking& thinking) {}
+  // The answer to AskHint: the move as the engine wrote it, or empty when it said it has
+  // none.
+  virtual void EngineHint([[maybe_unused]] const std::string& move) {}
   // Tells the user `text` in a message box. Called while an engine's line is handled:
   // the box must not run an event loop of its own, where the next line would be handled
   // in the middle of this one (the program's boxes open without one).
@@ -190,6 +199,9 @@ public:
   // the buffer of its input when it starts, and so drops whatever else its input thread
   // had read ahead when that start comes late.
   TSendResult SendCommand(std::string_view text);
+  // SendCommand of a line the user typed on the engine page: the engine's refusal of it
+  // is shown, even of a command the engine object sends of its own (a pace line).
+  TSendResult SendTypedLine(std::string_view text);
 
   // Leaves the game the engine plays for another: sends `lines`, those that end its game
   // and set up the next ("force" and "new", or a position's set-up), after which nothing
@@ -230,6 +242,22 @@ public:
   // when its features say "colors=0" (it is never to be sent "white" or "black"; after
   // "new" light is to move, and "go" plays that side).
   std::vector<std::string> PlayLightCommands() const;
+
+  // The pace the engine plays at (EnginePace.h): told at its start, after every "new"
+  // (New Match, a position given), and, when changed, at once, or once its search is
+  // over: a line in the middle of a search ends some engines' search.
+  void SetPace(const TEnginePace& pace);
+  // Where the game's clocks are read: "time" and "otim" go to the engine before every
+  // line that starts its search ("go", or a move outside force mode). Returning
+  // nothing, or left empty: the game has no clocks.
+  void SetClocks(std::function<std::optional<TEngineClocks>()> clocks) { FClocks = std::move(clocks); }
+  // Asks the engine for a hint ("hint"); the answer comes to the board (EngineHint).
+  // False, asking nothing, while the engine has not started, or when it is one known
+  // to end on "hint" (hoichess).
+  bool AskHint();
+  // Ends the engine's game with a result the board decided, a flag fall: "result 1-0
+  // {Dark loses on time}". A move it names after it is dropped, as after any end.
+  void TellResult(const std::string& result, const std::string& comment);
 
   // Sends "quit", waits for the engine to end, terminates and then kills it if it
   // does not, and reaps it, each step waiting a bounded time. Afterwards the engine
@@ -276,6 +304,13 @@ private:
   void StartReader();
   // Sends the opening command `index` and schedules the next, or ends the opening.
   void SendStartupCommand(std::size_t index);
+  // The opening's second part, once its first is sent: the pace, and for an engine that
+  // plays light its side and "go".
+  void CompleteOpening();
+  // `lines` with the clocks ("time", "otim") before each line that starts a search.
+  std::vector<std::string> WithClocks(const std::vector<std::string>& lines);
+  // A changed pace goes now, unless the engine searches.
+  void SendPaceIfDue();
   // Runs `then` once the engine has said all its features, or at the deadline that its
   // features so far give, counted from `since`, unless the engine is gone by then.
   void WhenFeaturesSaid(std::chrono::steady_clock::time_point since, std::function<void()> then);
@@ -358,6 +393,16 @@ private:
   std::optional<std::chrono::steady_clock::time_point> FReadWaitDeadline;
   // Engine moves the board refused in a row.
   int FRefusedMoves = 0;
+  // The opening's first part is sent and its second added (CompleteOpening).
+  bool FOpeningCompleted = false;
+  TEnginePace FPace;
+  // The pace changed and is still to be told.
+  bool FPaceDue = false;
+  std::function<std::optional<TEngineClocks>()> FClocks;
+  // A "hint" was sent and its answer is awaited.
+  bool FHintAsked = false;
+  // The first words of the lines typed on the engine page whose refusal may still come.
+  std::multiset<std::string> FTypedWords;
   std::function<void()> FOnStarted;
   std::function<void()> FOnQuitDone;
 };

@@ -60,18 +60,27 @@ TBoardScene::TBoardScene(const TProgramFolders& folders)
   AllObjects->Direction().SetVector(0, 0, -1);
   AllObjects->SetCubeSize(1);
 
-  DropMarker = &Named(AllObjects->CreateChild<TArrowLine>(), "sphere1");
-  DropMarker->Direction().SetVector(0, -1, 0);
-  DropMarker->Up().SetVector(-1, 0, 0);
-  DropMarker->Scale().SetVector(12, 12, 30);
-  DropMarker->Material().FrontProperties().Diffuse().SetColor({1.0f, 0.25f, 0.0f, 1.0f});
-  DropMarker->SetBottomRadius(0.1f);
-  DropMarker->SetTopRadius(0.1f);
-  DropMarker->SetHeight(1.0f);
-  DropMarker->SetTopArrowHeadHeight(0.5f);
-  DropMarker->SetTopArrowHeadRadius(0.2f);
-  DropMarker->SetBottomArrowHeadHeight(0.5f);
-  DropMarker->SetBottomArrowHeadRadius(0.2f);
+  // A marker is an arrow standing over a square, pointing down at it.
+  auto marker = [this](const char* name, const TVector& colour) {
+    TArrowLine& arrow = Named(AllObjects->CreateChild<TArrowLine>(), name);
+    arrow.Direction().SetVector(0, -1, 0);
+    arrow.Up().SetVector(-1, 0, 0);
+    arrow.Scale().SetVector(12, 12, 30);
+    arrow.Material().FrontProperties().Diffuse().SetColor(colour);
+    arrow.SetBottomRadius(0.1f);
+    arrow.SetTopRadius(0.1f);
+    arrow.SetHeight(1.0f);
+    arrow.SetTopArrowHeadHeight(0.5f);
+    arrow.SetTopArrowHeadRadius(0.2f);
+    arrow.SetBottomArrowHeadHeight(0.5f);
+    arrow.SetBottomArrowHeadRadius(0.2f);
+    return &arrow;
+  };
+  DropMarker = marker("sphere1", {1.0f, 0.25f, 0.0f, 1.0f});
+  HintFromMarker = marker("HintFromMarker", {0.1f, 0.8f, 0.2f, 1.0f});
+  HintToMarker = marker("HintToMarker", {0.1f, 0.8f, 0.2f, 1.0f});
+  HintFromMarker->SetVisible(false);
+  HintToMarker->SetVisible(false);
 
   // The shadows' caster is never drawn: no shadow is cast, and the object draws nothing.
   ShadowCaster->SetName("GLMemoryViewer1");
@@ -312,6 +321,14 @@ void TBoardScene::CreateStartPieces() {
     // Placeholders: the first refresh gives every piece its square.
     PieceSlots[slot++] = CreatePiece(PieceToChar(code));
   }
+}
+
+void TBoardScene::ShowHint(const std::optional<TBoardMove>& move) {
+  HintFromMarker->SetVisible(move.has_value());
+  HintToMarker->SetVisible(move.has_value());
+  if (!move) return;
+  HintFromMarker->Position().SetPoint(SquareCentreX(move->From.Col), 8, SquareCentreZ(move->From.Row));
+  HintToMarker->Position().SetPoint(SquareCentreX(move->To.Col), 8, SquareCentreZ(move->To.Row));
 }
 
 void TBoardScene::ShowPosition(const TBitBoards& position) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
   std::unique_ptr<TGLScene> SceneTree;
   TDummyCube* AllObjects;
   TArrowLine* DropMarker;  // the drop-square marker
+  // The markers of a hint's two squares, hidden but while a hint is shown.
+  TArrowLine* HintFromMarker;
+  TArrowLine* HintToMarker;
   TZShadows* Shadows;
   THeightField* ClassicBoard;  // the classic board
   TGLCamera* Camera;
@@ -172,6 +176,9 @@ public:
   // outside 1..8), and the position that puts a piece's foot on that point.
   TSquare SquareOfBoardPoint(const TVector& world) const;
   void PlaceModelOnPoint(TBoardPiece& piece, const TVector& world);
+
+  // Lights the two squares of `move` (a hint), or none.
+  void ShowHint(const std::optional<TBoardMove>& move);
 
   // The centre of square (row, col) as a piece's position.
   float SquareX(int col) const { return float(col * SquareSize + BoardOriginX); }

@@ -45,7 +45,7 @@ public:
   // (a failure is said on the status line).
   virtual TUserSettings& Settings() = 0;
   virtual void SaveSettings() = 0;
-  // The Game menu's Take Back item is offered or not; the View menu's Moves item shows
-  // whether the move list is shown.
-  virtual void ShowGameActions(bool canTakeBack, bool movesShown) = 0;
+  // The Game menu's Take Back and Hint items are offered or not; the View menu's Moves
+  // item shows whether the move list is shown.
+  virtual void ShowGameActions(bool canTakeBack, bool movesShown, bool canAskHint) = 0;
 };

@@ -56,6 +56,10 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   ConnectToolButtons();
   layout->addWidget(ToolBar);
 
+  // Made before the pages: the move list puts its clocks there while it is hidden.
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar->setSizeGripEnabled(false);
   Pages = new QTabWidget(this);
   Pages->setObjectName(QStringLiteral("PageControl1"));
   BoardPage = new QWidget;
@@ -70,9 +74,6 @@ TFormOpengl::TFormOpengl(TBoardOwner* owner, TGame& game, TProgramFolders& folde
   Pages->addTab(EnginesPage, QStringLiteral("Winboard Engines"));
   layout->addWidget(Pages, 1);
 
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar->setSizeGripEnabled(false);
   layout->addWidget(StatusBar);
 
   EngineWatchTimer = NamedTimer(this, "checkloadengine", 1000);
@@ -251,8 +252,9 @@ void TFormOpengl::ShowStatusNote(TStatusNote note) {
 
 bool TFormOpengl::EngineStarting() const { return EngineObj && EngineObj->IsConnected() && !EngineObj->HasStarted(); }
 
-TMoveLock TFormOpengl::MoveLock() const {
-  if (FReviewPly) return TMoveLock::Reviewing;
+TMoveLock TFormOpengl::MoveLock() const { return FReviewPly ? TMoveLock::Reviewing : GameLock(); }
+
+TMoveLock TFormOpengl::GameLock() const {
   if (Game.IsOver()) return TMoveLock::GameOver;
   if (EngineStarting()) return TMoveLock::EngineStarting;
   if (EngineObj && EngineObj->IsSearching()) return TMoveLock::EngineSearching;
@@ -267,8 +269,10 @@ std::string TFormOpengl::LockText(TMoveLock lock) const {
     case TMoveLock::Reviewing:
       return ReviewText();
     case TMoveLock::GameOver: {
-      // The rules' verdict stands over the engine's word.
+      // The rules' verdict stands over the engine's word; a flag fall is the clocks'.
       const TSide toMove = Game.SideToMove();
+      if (const std::optional<TSide> lost = Game.TimeLoss())
+        return std::string(*lost == TSide::Light ? "Light" : "Dark") + LOSES_ON_TIME_TEXT;
       switch (Game.End()) {
         case TGameEnd::Checkmate:
           return std::string(CHECKMATE_TEXT) + SideName(OtherSide(toMove)) + " wins";
@@ -326,9 +330,10 @@ std::string TFormOpengl::StatusLine() const {
 }
 
 void TFormOpengl::ShowStatus() {
+  RunClocksAsTheLockSays();
   if (!Owner) return;
   Owner->SetStatusText(StatusLine());
-  Owner->ShowGameActions(CanTakeBack(), MovesShown());
+  Owner->ShowGameActions(CanTakeBack(), MovesShown(), CanAskHint());
 }
 
 void TFormOpengl::UserSideChanged() {

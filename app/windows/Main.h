@@ -19,6 +19,7 @@
 #include "app/windows/BoardOwner.h"
 #include "app/scene/BoardSlides.h"
 #include "app/game/Game.h"
+#include "app/game/GameClocks.h"
 #include "app/game/MainLookFile.h"
 #include "app/scene/MainScene.h"
 #include "app/game/ProgramFolders.h"
@@ -111,6 +112,11 @@ inline constexpr char START_ARGUMENT_NOTE[] =
     " The program's argument names a look file (.bvl); positions are loaded from the File menu.";
 // Before the name of a look file named on the command line that is not there.
 inline constexpr char START_LOOK_NOT_FOUND_TEXT[] = "Look file not found: ";
+
+// The status line when the engine gives no hint, or cannot be asked for one.
+inline constexpr char NO_HINT_TEXT[] = "The engine gives no hint";
+// How long the engine has to give a hint.
+inline constexpr std::chrono::milliseconds HINT_WAIT{3000};
 
 // The status line while a past position of the game is shown, before what is shown:
 // "After 12. Nf3 (move 23 of 40): End returns to the game".
@@ -228,6 +234,8 @@ public:
   // Whether the user may move now, and if not, why: the one answer that the press on a
   // piece and the status line both take.
   TMoveLock MoveLock() const;
+  // MoveLock of the game on the board, whatever position is shown: the clocks run by it.
+  TMoveLock GameLock() const;
 
   // The move list (MainMoves.cpp): a panel at the right of the 3D view, the game's moves
   // in SAN with their numbers and its result, the last move marked. Hidden, the view
@@ -251,6 +259,27 @@ public:
   bool CanTakeBack() const { return PliesToTakeBack() > 0; }
   // New Match: the start position, and a new game for the engine.
   void NewMatch();
+
+  // The engine's pace and clocks, its thinking and hints (MainClocks.cpp).
+  // The pace the engine plays at, kept in the settings and told to a loaded engine
+  // (tloadengine::SetPace); with clocks, the clocks start afresh.
+  void SetEnginePace(const TEnginePace& pace);
+  // Game > Engine Pace...: the dialog, then SetEnginePace.
+  void ChooseEnginePace();
+  // The game's clocks, and the time they follow (tests set their own).
+  TGameClocks& Clocks() { return FClocks; }
+  // One tick of the clocks: what they show, and a flag that has fallen ends the game:
+  // "Light loses on time" told as any other end, and to the engine.
+  void TickClocks();
+  // Game > Hint: on the user's turn with an engine that has started, the engine is asked
+  // (tloadengine::AskHint); its move is lit on the board and named on the status line
+  // until the next move, or the status line says NO_HINT_TEXT when none comes in time.
+  void AskHint();
+  bool CanAskHint() const;
+  // The move hinted, while it is shown.
+  const std::optional<TBoardMove>& Hint() const { return FHint; }
+  // The thinking line as the board shows it now.
+  std::string ThinkingText() const;
 
   // The main window's status line, its only writer: StatusLine() shown there. Every
   // change that may change MoveLock() comes here: the game's (TGame::SetOnChanged), the
@@ -346,6 +375,8 @@ private:
   bool TakeBackUserMove(const std::string& refusal) override;
   void EngineMoveArrived() override;
   void EngineStateChanged() override;
+  void EngineThinking(const TThinking& thinking) override;
+  void EngineHint(const std::string& move) override;
   // The engine's messages and the slides': a message box, which opens without an event
   // loop of its own (the program's dialogs).
   void TellUser(const std::string& text) override;
@@ -386,6 +417,18 @@ private:
   QSplitter* MovesSplitter;   // the view and the move list's panel
   QWidget* MovesPanel;
   QTableWidget* MoveList;
+  // The clocks (above the list, or in the board window's own status bar while the list
+  // is hidden) and what the engine thinks (below the list, or there).
+  QWidget* ClocksRow;
+  QLabel* LightClockLabel;
+  QLabel* DarkClockLabel;
+  QLabel* ThinkingLabel;
+  // Ticks while a clock runs.
+  QTimer* ClockTimer;
+  // Shows the engine's latest thinking at most ten times a second.
+  QTimer* ThinkingTimer;
+  // Ends the wait for a hint.
+  QTimer* HintTimer;
   // Keeps the panel's width in the settings once the user has stopped dragging it.
   QTimer* MovesWidthTimer;
   QStatusBar* StatusBar;
@@ -501,6 +544,28 @@ private:
   bool EngineStarting() const;
   // No engine was loaded since the window's start.
   bool FNoEngineYet = true;
+
+  // The clocks, the thinking line and the hint (MainClocks.cpp).
+  void BuildClocks();
+  // The clocks and the thinking line where the list is, or in the status bar.
+  void PlacePanelExtras();
+  // The clocks follow the game's moves (increments, take-backs, a new game) and run as
+  // the lock says: the user's while the user may move, the engine's while it searches.
+  void FollowGameWithClocks();
+  void RunClocksAsTheLockSays();
+  void ShowClocks();
+  void ShowThinking();
+  // The hint's squares lit, or none.
+  void ShowHintMarkers();
+  TGameClocks FClocks;
+  // What the clocks showed after each ply of the game on the board (0: its start).
+  std::vector<TGameClocks::TReading> FClockReadings;
+  unsigned FClockGame = 0;
+  std::optional<TThinking> FThinking;
+  // The position the thinking is about: the game's when it came.
+  std::size_t FThinkingPly = 0;
+  std::optional<TBoardMove> FHint;
+  bool FHintAsked = false;
 
   // The move list's side (MainMoves.cpp).
   void BuildMovesPanel(QWidget* page);

@@ -76,7 +76,12 @@ bool TFormOpengl::TakeBackUserMove(const std::string& refusal) {
   return true;
 }
 
-void TFormOpengl::EngineMoveArrived() { FUserMoveSent.reset(); }
+void TFormOpengl::EngineMoveArrived() {
+  FUserMoveSent.reset();
+  // Its thinking was of the move that has come.
+  FThinking.reset();
+  ShowThinking();
+}
 
 void TFormOpengl::StartEngineMoveAnimation(const TBoardMove& move, const TMoveEffects& effects) {
   // While a past position is shown the move waits for the return to the game, which

@@ -296,6 +296,12 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
     return;
   }
   FGameBeforeEngine = Game.Snapshot();
+  // Its pace, and the game's clocks when there are.
+  if (Owner) EngineObj->SetPace(Owner->Settings().Pace);
+  EngineObj->SetClocks([this, side = EngineObj->EngineSide()]() -> std::optional<TEngineClocks> {
+    if (!FClocks.Enabled()) return std::nullopt;
+    return FClocks.ForEngine(side);
+  });
   Game.LoadFen(START_POSITION_FEN);
   if (Owner) Owner->RefreshBoard();
   FNoEngineYet = false;
@@ -379,6 +385,10 @@ void TFormOpengl::WatchEngine() {
 }
 
 void TFormOpengl::EngineStateChanged() {
+  if (!EngineObj || !EngineObj->IsSearching()) {
+    FThinking.reset();
+    ShowThinking();
+  }
   ShowStatus();
   // The reader saw the engine's output end, a write to it failed, or it did not answer:
   // the page shows that no engine is loaded, as after Unload, so that nothing waits for
@@ -411,7 +421,7 @@ void TFormOpengl::SendCommandLine() {
     Dialogs().ShowMessage(GAME_COMMAND_REFUSED_TEXT + line);
     return;
   }
-  if (EngineObj->SendCommand(line) == TSendResult::Failed) ReportEngineWriteError(*EngineObj);
+  if (EngineObj->SendTypedLine(line) == TSendResult::Failed) ReportEngineWriteError(*EngineObj);
   if (CommandBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) CommandBox->addItem(text);
 }
 

@@ -54,6 +54,7 @@ QTableWidgetItem* ReadOnlyItem(const QString& text) {
 }  // namespace
 
 void TFormOpengl::BuildMovesPanel(QWidget* page) {
+  BuildClocks();
   MovesSplitter = new QSplitter(Qt::Horizontal, page);
   MovesSplitter->setObjectName(QStringLiteral("MovesSplitter"));
   MovesSplitter->setChildrenCollapsible(false);
@@ -99,6 +100,7 @@ void TFormOpengl::BuildMovesPanel(QWidget* page) {
   const int width = settings.MovesWidth > 0 ? settings.MovesWidth : DEFAULT_MOVES_WIDTH;
   MovesSplitter->setSizes({std::max(1, MovesSplitter->width() - width), width});
   MovesPanel->setVisible(settings.MovesShown);
+  PlacePanelExtras();
 }
 
 void TFormOpengl::SetMovesShown(bool shown) {
@@ -111,6 +113,7 @@ void TFormOpengl::SetMovesShown(bool shown) {
   } else {
     MovesPanel->hide();
   }
+  PlacePanelExtras();
   if (Owner) {
     Owner->Settings().MovesShown = shown;
     Owner->SaveSettings();
@@ -272,7 +275,15 @@ void TFormOpengl::GameChanged() {
     FReviewPly.reset();
     RefreshPieces();
   }
+  FollowGameWithClocks();
+  // A hint is of the position it was given in.
+  if (FHint || FHintAsked) {
+    FHint.reset();
+    FHintAsked = false;
+    ShowHintMarkers();
+  }
   ShowMoves();
+  ShowThinking();
   ShowStatus();
 }
 

@@ -157,9 +157,12 @@ void TForm1::BuildMenus() {
   PlayDarkItem = CheckableItem(GameMenu, "nero_checked", "Move Dark", false);
   PlayLightItem->setEnabled(false);
   PlayDarkItem->setEnabled(false);
+  HintItem = MenuItem(GameMenu, "Hint1", "&Hint", QKeySequence(Qt::CTRL | Qt::Key_H));
+  HintItem->setEnabled(false);
   GameMenu->addSeparator();
   PromoteToQueenItem =
       CheckableItem(GameMenu, "PromoteToQueen1", "Always Promote to &Queen", UserSettings.AlwaysPromoteToQueen);
+  EnginePaceItem = MenuItem(GameMenu, "EnginePace1", "Engine &Pace...");
 
   ViewMenu = menuBar()->addMenu(QStringLiteral("&View"));
   ViewMenu->setObjectName(QStringLiteral("View1"));
@@ -202,6 +205,12 @@ void TForm1::BuildMenus() {
   });
   OnClick(TakeBackItem, [this] {
     if (FormOpengl) FormOpengl->TakeBack();
+  });
+  OnClick(HintItem, [this] {
+    if (FormOpengl) FormOpengl->AskHint();
+  });
+  OnClick(EnginePaceItem, [this] {
+    if (FormOpengl) FormOpengl->ChooseEnginePace();
   });
   OnClick(PromoteToQueenItem, [this] { SetAlwaysPromoteToQueen(!PromoteToQueenItem->isChecked()); });
   OnClick(MovesItem, [this] {
@@ -440,8 +449,9 @@ void TForm1::SaveSettings() {
   }
 }
 
-void TForm1::ShowGameActions(bool canTakeBack, bool movesShown) {
+void TForm1::ShowGameActions(bool canTakeBack, bool movesShown, bool canAskHint) {
   TakeBackItem->setEnabled(canTakeBack);
+  HintItem->setEnabled(canAskHint);
   MovesItem->setChecked(movesShown);
 }
 

@@ -57,6 +57,8 @@ public:
   QAction* PlayLightItem;
   QAction* PlayDarkItem;
   QAction* PromoteToQueenItem;
+  QAction* EnginePaceItem;
+  QAction* HintItem;
   QMenu* ViewMenu;
   QMenu* ClassicMenu;
   QAction* ClassicItem;
@@ -173,7 +175,7 @@ public:
   TUserSettings& Settings() override { return UserSettings; }
   // Writes the settings; a failure is said on the status line.
   void SaveSettings() override;
-  void ShowGameActions(bool canTakeBack, bool movesShown) override;
+  void ShowGameActions(bool canTakeBack, bool movesShown, bool canAskHint) override;
   // What the settings file said when it was read (empty when all went well).
   const std::string& SettingsNote() const { return FSettingsNote; }
 

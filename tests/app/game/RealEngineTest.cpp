@@ -300,6 +300,67 @@ INSTANTIATE_TEST_SUITE_P(Debian, RealEngineFromStart, ::testing::ValuesIn(GamesF
                                   (info.param.EngineSide == TSide::Light ? "Light" : "Dark");
                          });
 
+// --- Take-back -------------------------------------------------------------------
+
+// Takes back as the board window's Take Back does: to the user's last move, the
+// engine's answer after it too, and gives the engine the game as it now stands. The
+// user's next move then goes with "go", the engine being in force mode.
+class RealEngineTakeBack : public RealEngineFromStart {
+protected:
+  void TakeBack(const TRealEngine& engine) {
+    std::size_t plies = 0;
+    const std::vector<TPlayedMove>& moves = Game.Moves();
+    for (std::size_t i = moves.size(); i-- > 0;)
+      if (moves[i].Side != EngineSide) {
+        plies = moves.size() - i;
+        break;
+      }
+    ASSERT_GT(plies, 0u) << Name;
+    ASSERT_TRUE(Game.TakeBack(plies));
+    Plies -= static_cast<int>(plies);
+    Reference = TReferenceBoard(Game.ClipboardFen());
+    ASSERT_TRUE(Engine->LeaveGame(Game.EngineCommands(Engine->EditsPositions()))) << Name;
+    SendLimits(engine);
+  }
+  // The user's move after a take-back, with "go", and the engine's answer: in step.
+  // False when the engine ended the game instead (gnuchess resigns a lost game).
+  bool PlayAfterTakeBack() {
+    EXPECT_TRUE(PlayRandomUserMove()) << Name;
+    Send("go");
+    if (AwaitEngineMove()) return true;
+    EXPECT_TRUE(Game.IsOver()) << Name << ": no move after the take-back";
+    return false;
+  }
+};
+
+// Each engine, either side: taken back after its answer, and while it searches (its
+// move of that search must never land); the game goes on in step after each.
+TEST_P(RealEngineTakeBack, TheGameGoesOnInStepAfterATakeBack) {
+  const TGameCase& game = GetParam();
+  if (!std::filesystem::exists(PathOf(game.Engine))) GTEST_SKIP() << game.Engine.Name << " is not installed";
+  Start(game.Engine, game.EngineSide, START_POSITION_FEN);
+  ASSERT_TRUE(PlayOn(6)) << Name;
+  if (Reference.LightToMove() == (EngineSide == TSide::Light)) {
+    ASSERT_TRUE(AwaitEngineMove()) << Name;
+  }
+  TakeBack(game.Engine);
+  if (PlayAfterTakeBack()) {
+    // While it searches: the user's move alone goes back.
+    ASSERT_TRUE(PlayRandomUserMove()) << Name;
+    const std::size_t before = Board.Animations.size();
+    TakeBack(game.Engine);
+    if (PlayAfterTakeBack()) {
+      EXPECT_EQ(Board.Animations.size(), before + 1) << Name << ": a move of the search left landed";
+      if (PlayOn(Plies + 4) && Reference.LightToMove() == (EngineSide == TSide::Light)) AwaitEngineMove();
+    }
+  }
+  Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, RealEngineTakeBack, ::testing::ValuesIn(GamesFromStart()), [](const auto& info) {
+  return std::string(info.param.Engine.Name) + (info.param.EngineSide == TSide::Light ? "Light" : "Dark");
+});
+
 // --- Games left while the engine thinks ------------------------------------------
 
 // How the user leaves the game while the engine thinks on its answer.

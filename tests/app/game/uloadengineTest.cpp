@@ -169,7 +169,8 @@ protected:
   std::string Heard;
 };
 
-const char HANDSHAKE[] = "xboard\nnew\nrandom\npost\nhard\nprotover 2\n";
+// The opening, with the pace (the default: 5 s a move).
+const char HANDSHAKE[] = "xboard\nnew\nrandom\npost\nhard\nprotover 2\nst 5\n";
 
 // The number of processors that process or thread `pid` may run on (0: gone).
 int CpuCount(pid_t pid) {
@@ -187,7 +188,7 @@ TEST_F(FakeEngine, HandshakeBytesForEitherSideInItsOwnFolderWithItsParameters) {
     EXPECT_TRUE(Engine->Quit());
     std::string expected = std::string(HANDSHAKE) + (enginePlaysLight ? "white\ngo\n" : "") + "quit\n";
     EXPECT_EQ(Received(), expected);
-    std::vector<std::string> echo = {"xboard", "new", "random", "post", "hard", "protover 2"};
+    std::vector<std::string> echo = {"xboard", "new", "random", "post", "hard", "protover 2", "st 5"};
     if (enginePlaysLight) echo.insert(echo.end(), {"white", "go"});
     echo.push_back("quit");
     EXPECT_EQ(Board.Sent, echo);
@@ -206,7 +207,7 @@ TEST_F(FakeEngine, OpeningCommandsAreWrittenOneByOneWithTheGapBetween) {
   delays.LineGap = 50ms;
   Start("", true, "", delays);
   EXPECT_TRUE(Engine->Quit());
-  const std::vector<std::string> opening = {"xboard", "new", "random", "post", "hard", "protover 2", "white", "go"};
+  const std::vector<std::string> opening = {"xboard", "new", "random", "post", "hard", "protover 2", "st 5", "white", "go"};
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "white\ngo\nquit\n");
   std::vector<TReadLine> read = ReadLinesWithTimes(Folder / "received.times");
   ASSERT_EQ(read.size(), opening.size() + 1);
@@ -268,7 +269,7 @@ TEST_F(FakeEngine, OpeningLinesWaitUntilTheEngineHasReadTheLastOne) {
   Engine->SendCommand(".");
   EXPECT_TRUE(Engine->Quit());
   const std::string reads = ReadFile(Folder / "received.reads");
-  EXPECT_EQ(reads.rfind("xboard\n|new\n|random\n|post\n|hard\n|protover 2\n|white\n|go\n|force\n|edit\n|.\n", 0), 0u)
+  EXPECT_EQ(reads.rfind("xboard\n|new\n|random\n|post\n|hard\n|protover 2\n|st 5\n|white\n|go\n|force\n|edit\n|.\n", 0), 0u)
       << reads;
 }
 
@@ -277,7 +278,7 @@ TEST_F(FakeEngine, OpeningLinesWaitUntilTheEngineHasReadTheLastOne) {
 // nothing it was not asked for; one that speaks has started as soon as it has. So has
 // one that reads nothing, once the opening's waits are over.
 TEST_F(FakeEngine, AnEngineSilentAfterItsOpeningHasStartedAfterTheFeatureWait) {
-  const std::vector<std::string> opening = {"xboard", "new", "random", "post", "hard", "protover 2"};
+  const std::vector<std::string> opening = {"xboard", "new", "random", "post", "hard", "protover 2", "st 5"};
   struct TCase {
     const char* Script;
     std::chrono::milliseconds FeatureWait;
@@ -506,7 +507,8 @@ TEST_F(FakeEngine, AMoveOfTheGameLeftIsDroppedUntilTheEnginesPong) {
     EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
     std::string sent;
     for (const std::string& line : leave) sent += line + "\n";
-    EXPECT_TRUE(Received().ends_with("e2e4\n" + sent + "ping 1\n" + c.User + "\n")) << Received();
+    // A new game is told the pace again.
+    EXPECT_TRUE(Received().ends_with("e2e4\n" + sent + "st 5\nping 1\n" + c.User + "\n")) << Received();
     Engine.reset();
     Steps.clear();
     Board = TRecordingBoard();
@@ -548,8 +550,8 @@ TEST_F(FakeEngine, WithoutPingTheLinesThatLeaveAGameWaitForTheMoveOwed) {
     }
     ASSERT_TRUE(RunStepsUntil([this] { return !Board.Animations.empty(); })) << owed;
     EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("g8f6")});
-    EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - 3, Board.Sent.end()),
-              (std::vector<std::string>{"force", "new", "d2d4"}));
+    EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - 4, Board.Sent.end()),
+              (std::vector<std::string>{"force", "new", "st 5", "d2d4"}));
     EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
     Engine.reset();
     Steps.clear();
@@ -594,8 +596,8 @@ TEST_F(FakeEngine, AResignationOwesNoMoveAndTheNextGameStartsAtOnce) {
     EXPECT_TRUE(Board.Status.empty()) << ending;
     EXPECT_FALSE(Engine->IsSearching()) << ending;
     ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
-    EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - 2, Board.Sent.end()),
-              (std::vector<std::string>{"force", "new"}))
+    EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - 3, Board.Sent.end()),
+              (std::vector<std::string>{"force", "new", "st 5"}))
         << ending;
     Engine.reset();
     Board = TRecordingBoard();
@@ -676,6 +678,7 @@ TEST_F(FakeEngine, ARefusedEngineMoveBringsTheEngineBackToTheBoard) {
   EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
   std::vector<std::string> expected = {"e2e4"};
   expected.insert(expected.end(), setUp.begin(), setUp.end());
+  expected.push_back("st 5");
   expected.push_back("go");
   EXPECT_EQ(std::vector<std::string>(Board.Sent.end() - static_cast<std::ptrdiff_t>(expected.size()), Board.Sent.end()),
             expected);
@@ -978,7 +981,7 @@ TEST_F(FakeEngine, ARefusalOfTheGameLeftIsItsOwedAnswerAndStaysThere) {
   ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
   EXPECT_EQ(Engine->Play(), TEnginePlay::AwaitingOwedMove);
   std::ofstream(refuse).flush();
-  ASSERT_TRUE(RunStepsUntil([this] { return Engine->Play() == TEnginePlay::Idle && Board.Sent.back() == "new"; }));
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->Play() == TEnginePlay::Idle && Board.Sent.back() == "st 5"; }));
   EXPECT_EQ(Board.Notes, std::vector<std::string>{"[dropped, of the game left: Illegal move: e2e4]"});
   EXPECT_TRUE(Board.Notices.empty());
   EXPECT_TRUE(Board.Status.empty());
@@ -1005,6 +1008,106 @@ TEST_F(FakeEngine, TheBoardIsToldWhenTheEnginesStateChanges) {
   EXPECT_EQ(Board.StateChanges, started + 2);
   EXPECT_TRUE(Engine->Quit());
   EXPECT_EQ(Board.StateChanges, started + 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's pace: told after the opening, again after every new game (New Match, a
+// position), and, changed, at once when it is not searching, else once its move has
+// come. With clocks, "time" and "otim" go before every line that starts its search.
+TEST_F(FakeEngine, ThePaceIsToldAtTheStartAfterEveryNewGameAndWhenChanged) {
+  std::ofstream(Folder / "script") << "expect e2e4\nsay move e7e5\nexpect d2d4\nsay move d7d5\n";
+  const std::string parameters = Quoted(Folder / "script") + " " + Quoted(Log());
+  TScheduler byHand = [this](std::chrono::milliseconds, std::function<void()> work) { Steps.push_back(std::move(work)); };
+  Engine = tloadengine::Start((Folder / "fake engine").string(), parameters, Game, &Board, false, Queue.Dispatcher(),
+                              byHand, nullptr, FastEngineDelays());
+  ASSERT_TRUE(Engine);
+  Engine->SetPace({TEnginePace::TKind::Clocks, 5, 5, 3, 0, 4});
+  std::optional<TEngineClocks> clocks = TEngineClocks{300000ms, 250000ms, 0};
+  Engine->SetClocks([&clocks] { return clocks; });
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->HasStarted(); }));
+  auto last = [this](std::size_t count) {
+    return std::vector<std::string>(Board.Sent.end() - static_cast<std::ptrdiff_t>(count), Board.Sent.end());
+  };
+  EXPECT_EQ(last(3), (std::vector<std::string>{"protover 2", "level 0 5 3", "sd 4"}));
+  // The user's move: the clocks before it, the engine's own first.
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  Engine->SendCommand("e2e4");
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "e2e4"; }));
+  EXPECT_EQ(last(3), (std::vector<std::string>{"time 25000", "otim 30000", "e2e4"}));
+  // Changed while it searches: after its move.
+  Engine->SetPace({TEnginePace::TKind::TimePerMove, 2});
+  EXPECT_EQ(Board.Sent.back(), "e2e4");
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "st 2"; }));
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
+  // Without clocks, the move alone; changed while idle, at once.
+  clocks.reset();
+  ASSERT_TRUE(Game.PlayUserMove(Move("d2d4"), TSide::Light).Legal);
+  Engine->SendCommand("d2d4");
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Animations.size() == 2; }));
+  EXPECT_EQ(last(2), (std::vector<std::string>{"st 2", "d2d4"}));
+  Engine->SetPace({TEnginePace::TKind::TimePerMove, 3});
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "st 3"; }));
+  // A new game and a position are told the pace after their "new".
+  std::size_t sent = Board.Sent.size();
+  ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+  ASSERT_TRUE(RunStepsUntil([&] { return Board.Sent.size() == sent + 3; }));
+  EXPECT_EQ(last(3), (std::vector<std::string>{"force", "new", "st 3"}));
+  sent = Board.Sent.size();
+  ASSERT_TRUE(Engine->LeaveGame(Game.EngineCommands(false)));
+  ASSERT_TRUE(RunStepsUntil([&] { return Board.Sent.size() == sent + 4; }));
+  EXPECT_EQ(last(4), (std::vector<std::string>{"new", "force", "setboard " + Game.ClipboardFen(), "st 3"}));
+}
+
+// The engine's thinking reaches the board while it searches for its move; a hint asked
+// for comes back as its move, or empty when the engine refuses "hint"; its refusal of
+// a pace line of ours stays in its log, and a flag fall's result ends its search.
+TEST_F(FakeEngine, ThinkingHintsAndRefusedPaceLines) {
+  struct THintBoard : TRecordingBoard {
+    void EngineThinking(const TThinking& thinking) override { Thinking.push_back(thinking); }
+    void EngineHint(const std::string& move) override { Hints.push_back(move); }
+    std::vector<TThinking> Thinking;
+    std::vector<std::string> Hints;
+  };
+  THintBoard board;
+  // The engine, which points at the board, goes first, however the test ends.
+  struct TEngineFirst {
+    std::unique_ptr<tloadengine>& Engine;
+    ~TEngineFirst() { Engine.reset(); }
+  } engineFirst{Engine};
+  std::ofstream(Folder / "script") << "expect protover 2\nsay 3 10 0 100 g8f6 b1c3\nexpect e2e4\nsay 4 -25 12 2000 e7e5 g1f3\n"
+                                      "say move e7e5\nexpect hint\nsay Hint: g1f3\nexpect hint\nsay Illegal move: hint\n"
+                                      "expect sd 3\nsay Invalid move: sd 3\nexpect d2d4\nexpect result 0-1 {Light loses on time}\n"
+                                      "say move d7d5\n";
+  Engine = tloadengine::Create((Folder / "fake engine").string(), Quoted(Folder / "script") + " " + Quoted(Log()), Game,
+                               &board, false, Queue.Dispatcher(), FastEngineDelays());
+  ASSERT_TRUE(Engine);
+  ASSERT_TRUE(Queue.RunUntil([&] { return board.Received.find("g8f6") != std::string::npos; }));
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  Engine->SendCommand("e2e4");
+  ASSERT_TRUE(Queue.RunUntil([&] { return board.Animations.size() == 1; }));
+  // The line before the search is its pondering: not shown.
+  ASSERT_EQ(board.Thinking.size(), 1u);
+  EXPECT_EQ(board.Thinking[0].Depth, 4);
+  EXPECT_EQ(board.Thinking[0].Centipawns, -25);
+  ASSERT_TRUE(Engine->AskHint());
+  ASSERT_TRUE(Queue.RunUntil([&] { return board.Hints.size() == 1; }));
+  ASSERT_TRUE(Engine->AskHint());
+  ASSERT_TRUE(Queue.RunUntil([&] { return board.Hints.size() == 2; }));
+  EXPECT_EQ(board.Hints, (std::vector<std::string>{"g1f3", ""}));
+  Engine->SetPace({TEnginePace::TKind::TimePerMove, 5, 5, 3, 0, 3});
+  ASSERT_TRUE(Game.PlayUserMove(Move("d2d4"), TSide::Light).Legal);
+  Engine->SendCommand("d2d4");
+  Game.LoseOnTime(TSide::Light);
+  Engine->TellResult(Game.ResultText(), "Light loses on time");
+  EXPECT_FALSE(Engine->IsSearching());
+  ASSERT_TRUE(Queue.RunUntil([&] { return !board.Notes.empty(); }));
+  EXPECT_EQ(board.Notes, std::vector<std::string>{"[dropped, the game has ended: move d7d5]"});
+  EXPECT_TRUE(board.Notices.empty()) << board.Notices.front();
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+  EXPECT_EQ(board.Animations.size(), 1u);
 }
 
 }  // namespace

@@ -294,7 +294,7 @@ TEST_F(BoardWindow, PositionsGoToTheEngineAndTheGameGoesOnFromThem) {
   Drag(Sq("e7"), Sq("e8"));
   EXPECT_TRUE(EngineBusy());
   WaitIdle();
-  EXPECT_EQ(Received().substr(first), "new\nforce\nedit\n#\nPe7\nKe1\nc\nKa8\n.\ne7e8q\ngo\n");
+  EXPECT_EQ(Received().substr(first), "new\nforce\nedit\n#\nPe7\nKe1\nc\nKa8\n.\nst 5\ne7e8q\ngo\n");
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "4Q3/1k6/8/8/8/8/8/4K3");
   EXPECT_EQ(Form->StatusText(), "Your move");
   ExpectBoardIsThePosition();
@@ -306,7 +306,7 @@ TEST_F(BoardWindow, PositionsGoToTheEngineAndTheGameGoesOnFromThem) {
   EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   EXPECT_EQ(Form->StatusText(), "Thinking...");
   WaitIdle();
-  EXPECT_EQ(Received().substr(second), "new\nforce\na2a3\nedit\n#\nQe8\nKe1\nc\nKb7\n.\ngo\n");
+  EXPECT_EQ(Received().substr(second), "new\nforce\na2a3\nedit\n#\nQe8\nKe1\nc\nKb7\n.\nst 5\ngo\n");
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "4Q3/k7/8/8/8/8/8/4K3");
   EXPECT_EQ(Form->Game.SideToMove(), TSide::Light);
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
@@ -746,7 +746,7 @@ TEST_F(BoardWindow, ARefusalFromTheGameLeftNeverLandsInTheNewOne) {
     return Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().contains(QStringLiteral("[dropped, of the game left: Illegal move: e2e4]"));
   }));
   EXPECT_EQ(Form->StatusText(), YOUR_MOVE_TEXT);
-  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nforce\nnew\n"); })) << Received();
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nforce\nnew\nst 5\n"); })) << Received();
   Drag(Sq("d2"), Sq("d4"));
   WaitIdle();
   EXPECT_EQ(At(Sq("d5")).Letter, 'p');
@@ -897,7 +897,7 @@ TEST_F(BoardWindow, AnErrorNamingTheUsersMoveIsItsRefusal) {
             std::vector<std::string>{std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": Error (command not legal now): e2e4"});
   EXPECT_FALSE(Board->Engine()->IsSearching());
   Child<QAction>(Board, "ToolButton12")->trigger();
-  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nforce\nnew\n"); })) << Received();
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nforce\nnew\nst 5\n"); })) << Received();
   Drag(Sq("d2"), Sq("d4"));
   WaitIdle();
   EXPECT_EQ(At(Sq("d5")).Letter, 'p');
@@ -917,7 +917,7 @@ TEST_F(BoardWindow, AnEngineSilentAtItsStartIsPlayableAfterTheFeatureWait) {
   ASSERT_TRUE(WaitFor([this] { return Board->Engine()->HasStarted(); }));
   EXPECT_EQ(Form->StatusText(), READY_TEXT);
   EXPECT_EQ(Child<QPlainTextEdit>(Board, "Memoout")->toPlainText().toStdString(),
-            "xboard\nnew\nrandom\npost\nhard\nprotover 2");
+            "xboard\nnew\nrandom\npost\nhard\nprotover 2\nst 5");
   Drag(Sq("e2"), Sq("e4"));
   WaitIdle();
   EXPECT_EQ(At(Sq("e5")).Letter, 'p');

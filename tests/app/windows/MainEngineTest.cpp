@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // The opening commands; the last asks for the engine's features.
-const char HANDSHAKE[] = "xboard\nnew\nrandom\npost\nhard\nprotover 2\n";
+// The opening, with the pace (the default: 5 s a move).
+const char HANDSHAKE[] = "xboard\nnew\nrandom\npost\nhard\nprotover 2\nst 5\n";
 
 class EnginePage : public MainWindow {
 protected:
@@ -168,7 +169,7 @@ TEST_F(EnginePage, LoadSendHistoryAndUnload) {
   ASSERT_TRUE(Board->SendToEngine("e2e4"));
   ASSERT_TRUE(WaitFor([this] { return Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).find("move e7e5") != std::string::npos; }));
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "hint\nhint\ne2e4\n");
-  EXPECT_EQ(Memo(Child<QPlainTextEdit>(Board, "Memoout")), "xboard\nnew\nrandom\npost\nhard\nprotover 2\nhint\nhint\ne2e4");
+  EXPECT_EQ(Memo(Child<QPlainTextEdit>(Board, "Memoout")), "xboard\nnew\nrandom\npost\nhard\nprotover 2\nst 5\nhint\nhint\ne2e4");
   ASSERT_EQ(Child<QComboBox>(Board, "edit1")->count(), 1);
   EXPECT_EQ(Child<QComboBox>(Board, "edit1")->itemText(0), "hint");
   // The engine's move is in the game.
@@ -226,7 +227,7 @@ TEST_F(EnginePage, StartAndQuitLeaveTheEventLoopRunning) {
   EXPECT_GE(clock.elapsed(), ready + 2000);
   EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   const std::vector<std::string> lines = {"xboard", "new",   "random", "post",       "hard",
-                                          "protover 2", "white", "go",    "level 0 5 0"};
+                                          "protover 2", "st 5", "white", "go", "level 0 5 0"};
   ASSERT_TRUE(WaitFor([this] { return Received().find("level") != std::string::npos; }));
   EXPECT_EQ(Received(), std::string(HANDSHAKE) + "white\ngo\nlevel 0 5 0\n");
   // Each line read no sooner than the waits before its write allow.
@@ -392,7 +393,7 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
   EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   ASSERT_TRUE(WaitFor([this] { return Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).find("done") != std::string::npos; }));
-  EXPECT_EQ(Received(), std::string(HANDSHAKE) + "force\nnew\n");
+  EXPECT_EQ(Received(), std::string(HANDSHAKE) + "force\nnew\nst 5\n");
   EXPECT_TRUE(Recorded.Messages.empty());
 
   // An engine that plays light is told so again and moves first: locked until then.
@@ -405,7 +406,7 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   EXPECT_EQ(Board->MoveLock(), TMoveLock::EngineSearching);
   ASSERT_TRUE(WaitFor([this] { return Board->MoveLock() == TMoveLock::Free; }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR");
-  EXPECT_EQ(Received(), std::string(HANDSHAKE) + "white\ngo\nforce\nnew\nwhite\ngo\n");
+  EXPECT_EQ(Received(), std::string(HANDSHAKE) + "white\ngo\nforce\nnew\nst 5\nwhite\ngo\n");
 
   // One whose features say "colors=0" plays light on "go" alone, and is never sent
   // "white" or "black".
@@ -419,7 +420,7 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   Child<QAction>(Board, "ToolButton12")->trigger();
   ASSERT_TRUE(WaitFor([this] { return Board->MoveLock() == TMoveLock::Free; }));
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR");
-  EXPECT_EQ(Received(), std::string(HANDSHAKE) + "go\nforce\nnew\ngo\n");
+  EXPECT_EQ(Received(), std::string(HANDSHAKE) + "go\nforce\nnew\nst 5\ngo\n");
 }
 
 // Lines that would change the engine's game behind the board are not sent, with a word

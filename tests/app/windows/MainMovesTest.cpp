@@ -115,7 +115,7 @@ TEST_F(MoveRecord, TakeBackAfterTheAnswerAndWhileTheEngineSearches) {
   EXPECT_EQ(Form->Game.ClipboardFen(), START_POSITION_FEN);
   EXPECT_EQ(Listed(), "");
   EXPECT_FALSE(Form->TakeBackItem->isEnabled());
-  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nnew\nforce\nsetboard " + std::string(START_POSITION_FEN) + "\n"); }))
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("e2e4\nnew\nforce\nsetboard " + std::string(START_POSITION_FEN) + "\nst 5\n"); }))
       << Received();
   ExpectBoardIsThePosition();
   Drag(Sq("d2"), Sq("d4"));
@@ -182,7 +182,7 @@ TEST_F(MoveRecord, TakeBackWithoutAnEngineAndAfterTheGamesEnd) {
   TakeBack();
   EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   EXPECT_EQ(Listed(), "");
-  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("setboard 7k/6pp/8/8/8/8/8/R5K1 w - - 0 1\n"); }))
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("setboard 7k/6pp/8/8/8/8/8/R5K1 w - - 0 1\nst 5\n"); }))
       << Received();
 }
 
@@ -257,7 +257,7 @@ TEST_F(MoveRecord, GamesAreSavedAndReadAsPgn) {
   EXPECT_EQ(Listed(), "1. e4 e5 2. Nf3 Nc6");
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R");
   ExpectBoardIsThePosition();
-  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n"); }))
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\nst 5\n"); }))
       << Received();
   // Refused: the game stays.
   WriteBytes(folder / "bad.pgn", "1. e4 e5 2. Ke3 *\n");
@@ -287,7 +287,7 @@ TEST_F(MoveRecord, APromotionAsksWhichPieceWhenNotAlwaysAQueen) {
   StartEngine("expect a7a8n\nexpect go\nsay move e8e7\n");
   SetPosition("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
   Board->GivePositionToEngine();
-  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("setboard 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\n"); }));
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("setboard 4k3/P7/8/8/8/8/8/4K3 w - - 0 1\nst 5\n"); }));
   // Cancelled: the pawn stays, nothing is sent.
   const std::size_t sent = Received().size();
   Drag(Sq("a7"), Sq("a8"));

@@ -1,0 +1,36 @@
+#pragma once
+// Game > Engine Pace...: the engine's time per move, or clocks for the game (minutes,
+// the increment after each move, moves per period), and a depth limit with either.
+
+#include <QDialog>
+
+#include "app/game/EnginePace.h"
+
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
+class QSpinBox;
+
+class TEnginePaceDialog : public QDialog {
+public:
+  // The dialog showing `pace`. Its widgets have the names TimePerMoveButton,
+  // SecondsBox (editable: the user's own number of seconds), ClocksButton, MinutesBox,
+  // IncrementBox, MovesBox (0: the whole game), DepthLimitBox (checked: a limit) and
+  // DepthBox.
+  TEnginePaceDialog(QWidget* parent, const TEnginePace& pace);
+  // The pace as the dialog shows it now (WithinLimits).
+  TEnginePace Pace() const;
+
+private:
+  // The widgets of the kind not chosen are disabled, and the depth without its box.
+  void EnableChoices();
+
+  QRadioButton* TimePerMoveButton;
+  QComboBox* SecondsBox;
+  QRadioButton* ClocksButton;
+  QSpinBox* MinutesBox;
+  QSpinBox* IncrementBox;
+  QSpinBox* MovesBox;
+  QCheckBox* DepthLimitBox;
+  QSpinBox* DepthBox;
+};
