@@ -10,61 +10,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/game/Game.h"
+#include "EngineBenchLoop.h"
 #include "app/game/uloadengine.h"
 #include "base/Dialogs.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-// The main thread's event loop in small: timed work and work posted by the reader.
-class TLoop {
-public:
-  TScheduler Scheduler() {
-    return [this](std::chrono::milliseconds delay, std::function<void()> work) {
-      FTimed.emplace(TClock::now() + delay, std::move(work));
-    };
-  }
-  TDispatcher Dispatcher() {
-    return [this](std::function<void()> work) {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FPosted.push_back(std::move(work));
-    };
-  }
-  // Runs what is due until `done` holds or `until` has come.
-  void RunUntil(const std::function<bool()>& done, TClock::time_point until) {
-    while (!done() && TClock::now() < until) {
-      std::deque<std::function<void()>> posted;
-      {
-        std::lock_guard<std::mutex> lock(FMutex);
-        posted.swap(FPosted);
-      }
-      for (auto& work : posted) work();
-      if (!FTimed.empty() && FTimed.begin()->first <= TClock::now()) {
-        auto work = std::move(FTimed.begin()->second);
-        FTimed.erase(FTimed.begin());
-        work();
-        continue;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-private:
-  std::multimap<TClock::time_point, std::function<void()>> FTimed;
-  std::mutex FMutex;
-  std::deque<std::function<void()>> FPosted;
-};
 
 class THeard : public TEngineBoard {
 public:
@@ -101,7 +58,7 @@ int main(int argc, char** argv) {
     int spoke = 0;
     std::vector<double> started;
     for (int run = 0; run < runs; ++run) {
-      TLoop loop;
+      bench::TEngineLoop loop;
       TGame game;
       game.LoadFen(START_POSITION_FEN);
       THeard heard;
