@@ -2,12 +2,20 @@
 // window on a virtual display, while a drag over the empty space above the board turns
 // it: a thread of its own posts the mouse events at about 210 a second, as a user's
 // mouse would send them, whatever the window is doing. At 800 x 600 and 1920 x 1080,
-// each on a display of its own started for the run. Frames are counted twice: by the
-// window (frames drawn each half second) and by Mesa's own HUD (GALLIUM_HUD fps, dumped
-// each half second). Beside the off-screen board_bench, which times the scene alone.
-//   ./build/bench/window_bench [MOVES]   (1500 moves by default)
+// each on a display of its own started for the run, with the move list's panel beside
+// the view shown (the program's default) and hidden (View > Moves), side by side: the
+// panel must cost the view no frames. Frames are counted twice: by the window (frames
+// drawn each half second) and by Mesa's own HUD (GALLIUM_HUD fps, dumped each half
+// second). What the window paints besides the view during the drag, and the layouts it
+// runs, are counted too: the panel has nothing to show while the view turns. Each run
+// has a settings folder of its own, so the user's settings neither steer nor take the
+// choice, and a short drag unmeasured readies each display first. Beside the off-screen
+// board_bench, which times the scene alone.
+//   ./build/bench/window_bench [MOVES] [ROUNDS]   (1500 moves, one round by default;
+//   each round runs both, in turns, which comes first alternating)
 
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <atomic>
 #include <cmath>
@@ -24,6 +32,8 @@ using namespace bench;
 namespace {
 
 constexpr double MOVES_PER_SECOND = 210;
+// The moves of the drag that readies a fresh display, not measured.
+constexpr int WARM_UP_MOVES = 300;
 
 // Where the view is and how big, read on the window's thread for the one that posts.
 struct TViewPlace {
@@ -60,15 +70,48 @@ void PostDrag(QWidget* view, TViewPlace place, int moves, std::atomic<bool>& don
   done = true;
 }
 
-// The child: the program's windows on the display it was given; prints the frames of
-// each half second of the drag.
-int Child(char* programName, int moves) {
+// Counts, while Counting, the paints of the window's widgets other than the view, those
+// of the move list's panel apart, and the layouts asked for.
+class TPaintCounter : public QObject {
+public:
+  TPaintCounter(QWidget* view, QWidget* panel) : FView(view), FPanel(panel) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!Counting || !watched->isWidgetType()) return false;
+    if (event->type() == QEvent::LayoutRequest) ++Layouts;
+    if (event->type() != QEvent::Paint || watched == FView) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (FPanel && (widget == FPanel || FPanel->isAncestorOf(widget)))
+      ++PanelPaints;
+    else
+      ++OtherPaints;
+    return false;
+  }
+  bool Counting = false;
+  long PanelPaints = 0;
+  long OtherPaints = 0;
+  long Layouts = 0;
+
+private:
+  QWidget* FView;
+  QPointer<QWidget> FPanel;
+};
+
+// The child: the program's windows on the display it was given, the move list's panel
+// shown or not; prints the frames of each half second of the drag, and what else was
+// painted meanwhile.
+int Child(char* programName, int moves, bool movesShown) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   TProgramWindows windows(programName);
   TFormOpengl& board = windows.Board();
   TGLSceneBuffer& buffer = board.View().Buffer();
+  board.SetMovesShown(movesShown);
   // Settled: nothing draws while nothing moves.
   RunFor(1.0);
+  auto* panel = board.findChild<QWidget*>(QStringLiteral("MovesPanel"));
+  if (!panel || panel->isVisible() != movesShown) Fail("the move list's panel is not as asked");
+  TPaintCounter counter(&board.View(), panel);
+  QCoreApplication::instance()->installEventFilter(&counter);
+  counter.Counting = true;
   std::vector<double> frames;
   buffer.AfterRender = [&frames](TObject*) { frames.push_back(Seconds(TClock::now())); };
   std::atomic<bool> done{false};
@@ -81,6 +124,8 @@ int Child(char* programName, int moves) {
   RunFor(0.2);
   const double end = Seconds(TClock::now());
   buffer.AfterRender = nullptr;
+  counter.Counting = false;
+  QCoreApplication::instance()->removeEventFilter(&counter);
   std::vector<double> perHalfSecond(std::size_t(std::ceil((end - start) * 2)), 0);
   for (double t : frames)
     if (t >= start && t < end) ++perHalfSecond[std::size_t((t - start) * 2)];
@@ -91,6 +136,7 @@ int Child(char* programName, int moves) {
   std::printf("halves");
   for (double n : perHalfSecond) std::printf(" %.0f", n);
   std::printf("\n");
+  std::printf("painted %ld %ld %ld\n", counter.PanelPaints, counter.OtherPaints, counter.Layouts);
   return 0;
 }
 
@@ -101,42 +147,94 @@ std::vector<double> Numbers(const std::string& line) {
   return values;
 }
 
+// "a | b", the panel shown and hidden.
+std::string Pair(const std::string& shown, const std::string& hidden) { return shown + " | " + hidden; }
+std::string Pair(double shown, double hidden) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f | %.0f", shown, hidden);
+  return text;
+}
+
+// What the runs of one screen and one state of the panel gave.
+struct TMeasured {
+  std::string View = "?";
+  std::vector<double> Fps;     // the window's, each half second of the drags
+  std::vector<double> HudFps;  // the HUD's
+  double Seconds = 0;          // of the drags, added up
+  double Painted[3] = {0, 0, 0};  // a second of the drags: the panel's paints, the others', layouts
+};
+
+// One drag in a child of its own on `display`, the panel `movesShown`, added to `into`.
+void Measure(const fs::path& self, const TVirtualDisplay& display, int moves, bool movesShown, TMeasured& into) {
+  const std::string run = std::to_string(getpid()) + (movesShown ? ".shown" : ".hidden");
+  const fs::path hud = fs::temp_directory_path() / ("brv-hud." + run);
+  const fs::path config = fs::temp_directory_path() / ("brv-config." + run);
+  fs::create_directories(hud);
+  fs::create_directories(config);
+  const std::string output = RunForOutput(
+      {self.string(), "--child", std::to_string(moves), movesShown ? "shown" : "hidden"},
+      {"DISPLAY=" + display.Name(), "GALLIUM_HUD=simple,fps", "GALLIUM_HUD_PERIOD=0.5",
+       "GALLIUM_HUD_DUMP_DIR=" + hud.string(), "XDG_CONFIG_HOME=" + config.string()});
+  std::vector<double> halves, painted;
+  double seconds = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("view ", 0) == 0) {
+      into.View = line.substr(5);
+      std::replace(into.View.begin(), into.View.end(), ' ', 'x');
+    }
+    if (line.rfind("seconds ", 0) == 0) seconds = std::atof(line.c_str() + 8);
+    if (line.rfind("halves", 0) == 0) halves = Numbers(line.substr(6));
+    if (line.rfind("painted ", 0) == 0) painted = Numbers(line.substr(8));
+  }
+  // The HUD's values, one each half second in which frames were drawn: the drag's
+  // fill the list, start-up adds one or two at its head.
+  std::ifstream dump(hud / "fps");
+  for (double v; dump >> v;) into.HudFps.push_back(v);
+  fs::remove_all(hud);
+  fs::remove_all(config);
+  if (halves.empty() || painted.size() != 3 || seconds <= 0)
+    Fail("the window reported nothing at " + display.Name() + ":\n" + output);
+  for (double n : halves) into.Fps.push_back(n * 2);
+  for (std::size_t i = 0; i < 3; ++i)
+    into.Painted[i] = (into.Painted[i] * into.Seconds + painted[i]) / (into.Seconds + seconds);
+  into.Seconds += seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::string(argv[1]) == "--child") return Child(argv[0], std::atoi(argv[2]));
-  const int moves = argc >= 2 ? std::atoi(argv[1]) : 1500;
+  if (argc >= 4 && std::string(argv[1]) == "--child")
+    return Child(argv[0], std::atoi(argv[2]), std::string(argv[3]) == "shown");
+  const int moves = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 1500;
+  const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 1;
   const fs::path self = fs::canonical("/proc/self/exe");
-  std::printf("%-11s %-11s %14s %14s %12s  (load average %.1f)\n", "screen", "view", "window fps", "HUD fps",
-              "drag s", LoadAverage());
+  std::printf("the move list's panel shown | hidden: the view's size, frames a second (median, max), and a second of "
+              "the drag the paints beside the view (the panel's, the rest's) and the layouts  (load average %.1f)\n",
+              LoadAverage());
+  std::printf("%-10s %-21s %-15s %-15s %-15s %-15s %-13s %s\n", "screen", "view", "window fps", "(max)", "HUD fps",
+              "panel paints", "other paints", "layouts");
   for (auto [width, height] : {std::pair{800, 600}, std::pair{1920, 1080}}) {
     TVirtualDisplay display(width, height);
-    const fs::path hud = fs::temp_directory_path() / ("brv-hud." + std::to_string(getpid()));
-    fs::create_directories(hud);
-    const std::string output =
-        RunForOutput({self.string(), "--child", std::to_string(moves)},
-                     {"DISPLAY=" + display.Name(), "GALLIUM_HUD=simple,fps", "GALLIUM_HUD_PERIOD=0.5",
-                      "GALLIUM_HUD_DUMP_DIR=" + hud.string()});
-    std::string view = "?", seconds = "?";
-    std::vector<double> halves;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("view ", 0) == 0) view = line.substr(5);
-      if (line.rfind("seconds ", 0) == 0) seconds = line.substr(8, line.find(' ', 8) - 8);
-      if (line.rfind("halves", 0) == 0) halves = Numbers(line.substr(6));
+    // The first client a fresh Xvfb serves gets each image it sends in new pages of the
+    // server's (≈1,600 page faults a frame at 1920 x 1080), all its life; the clients
+    // after it do not. A short drag first takes that, so that the runs compared are alike.
+    TMeasured warmUp;
+    Measure(self, display, WARM_UP_MOVES, true, warmUp);
+    TMeasured shown, hidden;
+    for (int round = 0; round < rounds; ++round) {
+      // Which comes first alternates, so that a drift of the machine's load falls on both.
+      const bool shownFirst = round % 2 == 0;
+      Measure(self, display, moves, shownFirst, shownFirst ? shown : hidden);
+      Measure(self, display, moves, !shownFirst, shownFirst ? hidden : shown);
     }
-    // The HUD's values, one each half second in which frames were drawn: the drag's
-    // fill the list, start-up adds one or two at its head.
-    std::vector<double> hudFps;
-    std::ifstream dump(hud / "fps");
-    for (double v; dump >> v;) hudFps.push_back(v);
-    fs::remove_all(hud);
-    for (double& n : halves) n *= 2;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height);
-    std::replace(view.begin(), view.end(), ' ', 'x');
-    if (halves.empty()) Fail("the window reported nothing at " + screen + ":\n" + output);
-    std::printf("%-11s %-11s %8.0f (max %3.0f) %8.0f (n %2zu) %9s\n", screen.c_str(), view.c_str(), Median(halves),
-                Max(halves), Median(hudFps), hudFps.size(), seconds.c_str());
+    std::printf("%-10s %-21s %-15s %-15s %-15s %-15s %-13s %s\n", screen.c_str(), Pair(shown.View, hidden.View).c_str(),
+                Pair(Median(shown.Fps), Median(hidden.Fps)).c_str(), Pair(Max(shown.Fps), Max(hidden.Fps)).c_str(),
+                Pair(Median(shown.HudFps), Median(hidden.HudFps)).c_str(),
+                Pair(shown.Painted[0], hidden.Painted[0]).c_str(), Pair(shown.Painted[1], hidden.Painted[1]).c_str(),
+                Pair(shown.Painted[2], hidden.Painted[2]).c_str());
+    std::fflush(stdout);
   }
   return 0;
 }
