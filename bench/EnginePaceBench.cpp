@@ -86,8 +86,10 @@ public:
   void AppendEngineNote(const std::string&) override {}
   void ShowEngineStatus(const std::string& text) override { Status = text; }
   void ShowEngineNotice(const std::string&) override {}
+  // The board window takes back a user's move that the engine refused; the bench ends
+  // the game there instead. Refusals of other lines do not name that move.
   bool TakeBackUserMove(const std::string& refusal) override {
-    Refusal = refusal;
+    if (!UserMove.empty() && refusal.find(UserMove) != std::string::npos) Refusal = refusal;
     return false;
   }
   void EngineThinking(const TThinking& thinking) override { Depth = thinking.Depth; }
@@ -95,6 +97,8 @@ public:
 
   // The conversation goes to standard error (--log).
   bool Log = false;
+  // The user's last move, as sent.
+  std::string UserMove;
   // The line whose writing starts the search that is timed; cleared once written.
   std::string AwaitedLine;
   std::optional<TClock::time_point> SearchStartedAt;
@@ -224,6 +228,7 @@ TRow PlayChoice(const std::string& path, const TChoice& choice, unsigned seed, b
     std::vector<std::string> lines = {played.Text};
     if (engine->InForceMode() && !game.IsOver()) lines.emplace_back("go");
     if (game.IsOver() && !engine->InForceMode()) lines.insert(lines.begin(), "force");
+    board.UserMove = played.Text;
     board.AwaitedLine = game.IsOver() ? std::string() : lines.back();
     board.SearchStartedAt.reset();
     for (const std::string& line : lines)
