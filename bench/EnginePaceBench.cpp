@@ -14,8 +14,10 @@
 //   ./build/bench/engine_pace_bench [--five] [--moves N] [--clock-moves N] [--games N]
 //                                   [--log] [ENGINE...]
 //   (10 timed moves a time or depth choice, 40 a clocks game, one game of each clock;
-//   the five engines of the build's engine folder, or those named: a launcher's name
-//   there, or a path; --log writes the conversations to standard error)
+//   the five Winboard and the two UCI engines of the build's engine folder, or those
+//   named: a launcher's name there, or a path, its protocol found as at a first load;
+//   --log writes the conversations to standard error). A choice is named by its Winboard
+//   lines; a UCI engine gets the same pace as "go movetime", "go depth" or "go wtime ...".
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +79,7 @@ public:
   }
   void AppendSentCommand(const std::string& text) override {
     if (Log) std::fprintf(stderr, "> %s\n", text.c_str());
-    if (AwaitedLine.empty() || text != AwaitedLine) return;
+    if (AwaitedLine.empty() || (text != AwaitedLine && !(AwaitedLine == "go" && text.rfind("go ", 0) == 0))) return;
     AwaitedLine.clear();
     SearchStartedAt = TClock::now();
     Depth = 0;
@@ -99,7 +101,8 @@ public:
   bool Log = false;
   // The user's last move, as sent.
   std::string UserMove;
-  // The line whose writing starts the search that is timed; cleared once written.
+  // The line whose writing starts the search that is timed ("go" stands for a UCI "go"
+  // with its pace too); cleared once written.
   std::string AwaitedLine;
   std::optional<TClock::time_point> SearchStartedAt;
   TClock::time_point MoveHandledAt;
@@ -181,7 +184,8 @@ TRow PlayChoice(const std::string& path, const TChoice& choice, unsigned seed, b
   std::optional<TClock::time_point> clockAt;
   TGameClocks clocks([&clockAt] { return clockAt.value_or(TClock::now()); });
   clocks.Reset(choice.Pace);
-  auto engine = tloadengine::Start(path, "", game, &board, false, loop.Dispatcher(), loop.Scheduler(), nullptr);
+  auto engine = tloadengine::Start(path, "", game, &board, false, loop.Dispatcher(), loop.Scheduler(), nullptr,
+                                   TEngineDelays(), std::nullopt);
   if (!engine) {
     row.End = "did not start";
     return row;
@@ -225,15 +229,18 @@ TRow PlayChoice(const std::string& path, const TChoice& choice, unsigned seed, b
     clocks.MoveMade(USER_SIDE);
     row.UserUsed += SecondsOf(TClock::now() - userTurnFrom);
     // As the board window sends a user's move (TFormOpengl::SendUserMove).
-    std::vector<std::string> lines = {played.Text};
-    if (engine->InForceMode() && !game.IsOver()) lines.emplace_back("go");
-    if (game.IsOver() && !engine->InForceMode()) lines.insert(lines.begin(), "force");
     board.UserMove = played.Text;
-    board.AwaitedLine = game.IsOver() ? std::string() : lines.back();
+    // Its search starts with the move written, or the "go" after it (in force mode, and
+    // every UCI search).
+    board.AwaitedLine = game.IsOver() ? std::string()
+                        : engine->Protocol() == TEngineProtocol::Uci || engine->InForceMode() ? "go"
+                                                                                               : played.Text;
     board.SearchStartedAt.reset();
-    for (const std::string& line : lines)
-      if (engine->SendCommand(line) == TSendResult::Failed) row.End = "write failed";
-    if (!row.End.empty()) break;
+    bool withGo = false;
+    if (!engine->UserMoved(played.Text, withGo)) {
+      row.End = "write failed";
+      break;
+    }
     if (game.IsOver()) {
       row.End = GameEndWords(game);
       break;
@@ -342,7 +349,7 @@ int main(int argc, char** argv) {
     }
   }
   if (engines.empty())
-    for (const char* name : {"fairymax", "gnuchess", "phalanx", "sjeng", "hoichess"})
+    for (const char* name : {"fairymax", "gnuchess", "phalanx", "sjeng", "hoichess", "stockfish", "toga2"})
       engines.push_back(std::string(BRV_ENGINE_FOLDER) + "/" + name);
 
   std::vector<TChoice> choices;

@@ -16,6 +16,7 @@ TEnginePace WithinLimits(const TEnginePace& pace) {
   bounded.IncrementSeconds = std::clamp(pace.IncrementSeconds, 0, MAX_INCREMENT_SECONDS);
   bounded.MovesPerPeriod = std::clamp(pace.MovesPerPeriod, 0, MAX_MOVES_PER_PERIOD);
   bounded.DepthLimit = std::clamp(pace.DepthLimit, 0, MAX_DEPTH_LIMIT);
+  bounded.Strength = std::clamp(pace.Strength, 0, MAX_STRENGTH);
   if (bounded.ClockMinutes == 0 && bounded.IncrementSeconds == 0) bounded.ClockMinutes = 1;
   return bounded;
 }

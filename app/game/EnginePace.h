@@ -23,6 +23,9 @@ struct TEnginePace {
   int IncrementSeconds = 3;  // Clocks: added after each move
   int MovesPerPeriod = 0;    // Clocks: 0 for the whole game, else moves per period ("level 40 5 0")
   int DepthLimit = 0;        // 0: none; 1 .. 30 plies, with either kind
+  // 0: the engine's full strength; else the value of a UCI engine's strength control
+  // (its Elo, or its skill level: UciStrengthOf), brought into that control's range.
+  int Strength = 0;
   bool operator==(const TEnginePace&) const = default;
 };
 
@@ -32,6 +35,7 @@ inline constexpr int MAX_CLOCK_MINUTES = 100 * 60;
 inline constexpr int MAX_INCREMENT_SECONDS = 3600;
 inline constexpr int MAX_MOVES_PER_PERIOD = 1000;
 inline constexpr int MAX_DEPTH_LIMIT = 99;
+inline constexpr int MAX_STRENGTH = 100000;
 
 // `pace` with each number brought into its range: at least 1 second a move, no
 // negative minutes, increment, moves or depth (a negative depth is none), and a clock

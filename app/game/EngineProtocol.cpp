@@ -88,6 +88,10 @@ std::string_view RefusedWord(std::string_view line) {
 
 TEngineLine ParseEngineLine(std::string_view line) {
   TEngineLine found;
+  found.Uci = ParseUciLine(line);
+  for (std::string_view command : {"tellics", "tellall", "telluser", "tellusererror", "tellopponent", "tellothers",
+                                   "askuser", "offer draw", "#"})
+    if (StartsWith(line, command)) found.WinboardCommand = true;
   found.Mates = Contains(LowerCase(line), "mates}");
   found.Illegal = Contains(line, "Illegal") || Contains(line, "Invalid move") || IsErrorNamingAMove(line);
   if (found.Illegal) {
@@ -192,8 +196,9 @@ TEngineCommand CommandOfLine(std::string_view line) {
   if (word == "force") return TEngineCommand::Force;
   if (word == "new") return TEngineCommand::New;
   if (word == "usermove" || ShapedLikeMove(word)) return TEngineCommand::Move;
-  for (std::string_view setUp :
-       {"undo", "remove", "setboard", "edit", "white", "black", "playother", "analyze", "result"})
+  // And the UCI protocol's: a position, a new game, a search stopped.
+  for (std::string_view setUp : {"undo", "remove", "setboard", "edit", "white", "black", "playother", "analyze", "result",
+                                 "position", "ucinewgame", "stop"})
     if (word == setUp) return TEngineCommand::SetsUpGame;
   return TEngineCommand::Other;
 }

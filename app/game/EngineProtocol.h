@@ -13,6 +13,14 @@
 #include "app/game/BoardMove.h"
 #include "app/game/EngineThinking.h"
 #include "app/game/Side.h"
+#include "app/game/UciProtocol.h"
+
+// The protocol an engine speaks: the Winboard (xboard) protocol or UCI.
+enum class TEngineProtocol { Winboard, Uci };
+// "Winboard" or "UCI", for the user.
+constexpr const char* ProtocolName(TEngineProtocol protocol) {
+  return protocol == TEngineProtocol::Uci ? "UCI" : "Winboard";
+}
 
 // What an engine's "feature" lines said of the features the program looks at; a
 // feature not named stays unknown.
@@ -64,8 +72,17 @@ struct TEngineLine {
   std::optional<TThinking> Thinking;
   // The move of its "Hint:" line, as it wrote it.
   std::optional<std::string> Hint;
+  // The line is one of the Winboard protocol's commands to the interface that the
+  // program does not act on ("tellics", "telluser", "askuser", a "#" comment...).
+  bool WinboardCommand = false;
+  // What the line is in the UCI protocol (ParseUciLine); Kind Other for any other line.
+  // The engine object reads a line by its engine's protocol: one of these fields or the
+  // others, never both.
+  TUciLine Uci;
 
-  bool SaysAnything() const {
+  bool SaysAnything() const { return SaysWinboard() || Uci.Kind != TUciLineKind::Other; }
+  // Whether the line says anything in the Winboard protocol.
+  bool SaysWinboard() const {
     return HasMove || Mates || Illegal || !RefusedCommand.empty() || !Result.empty() || Features.Any() || Pong ||
            Thinking || Hint;
   }
@@ -91,7 +108,8 @@ enum class TEngineCommand {
   New,        // "new": a new game from the start, the engine playing dark
   Move,       // a move of the game ("e2e4", "e1g1", "O-O", "usermove e2e4")
   SetsUpGame  // "undo", "remove", "setboard", "edit", "white", "black", "playother", and
-              // "analyze" (it analyses instead of playing) and "result" (ends its game)
+              // "analyze" (it analyses instead of playing) and "result" (ends its game);
+              // UCI's "position", "ucinewgame" and "stop"
 };
 
 // The command a line sent to the engine gives, by its first word.

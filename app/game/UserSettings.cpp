@@ -17,7 +17,7 @@ constexpr std::size_t MAX_SETTINGS_SIZE = 256 * 1024;
 
 constexpr char NOT_THERE[] = "\x01";
 
-const char* ProtocolName(TEngineProtocol protocol) { return protocol == TEngineProtocol::Uci ? "uci" : "xboard"; }
+const char* ProtocolWord(TEngineProtocol protocol) { return protocol == TEngineProtocol::Uci ? "uci" : "xboard"; }
 
 // Reads the values of one file, noting each that makes no sense.
 class TSettingsReader {
@@ -67,6 +67,7 @@ void ReadValues(TUserSettings& settings, TSettingsReader& read) {
   read.Number("pace", "increment", 0, MAX_INCREMENT_SECONDS, pace.IncrementSeconds);
   read.Number("pace", "moves", 0, MAX_MOVES_PER_PERIOD, pace.MovesPerPeriod);
   read.Number("pace", "depth", 0, MAX_DEPTH_LIMIT, pace.DepthLimit);
+  read.Number("pace", "strength", 0, MAX_STRENGTH, pace.Strength);
   if (pace.Kind == TEnginePace::TKind::Clocks && pace.ClockMinutes == 0 && pace.IncrementSeconds == 0) {
     read.Bad("pace", "minutes");
     pace.ClockMinutes = TEnginePace().ClockMinutes;
@@ -133,13 +134,14 @@ void WriteUserSettings(const std::string& path, const TUserSettings& settings) {
   ini.WriteInteger("pace", "increment", pace.IncrementSeconds);
   ini.WriteInteger("pace", "moves", pace.MovesPerPeriod);
   ini.WriteInteger("pace", "depth", pace.DepthLimit);
+  ini.WriteInteger("pace", "strength", pace.Strength);
   int n = 0;
   for (const auto& [enginePath, protocol] : settings.EngineProtocols) {
     // A path a line cannot hold (a line end in it) is not kept.
     if (enginePath.empty() || enginePath.find_first_of("\r\n") != std::string::npos || enginePath.front() == ' ' ||
         enginePath.back() == ' ')
       continue;
-    ini.WriteString("engines", "engine" + std::to_string(++n), std::string(ProtocolName(protocol)) + " " + enginePath);
+    ini.WriteString("engines", "engine" + std::to_string(++n), std::string(ProtocolWord(protocol)) + " " + enginePath);
   }
   WriteFileAtomically(path, ini.Text());
 }

@@ -15,6 +15,7 @@
 //   increment=3
 //   moves=0
 //   depth=0
+//   strength=0           (a UCI engine's Elo or skill level; 0: full strength)
 //   [engines]
 //   engine1=uci /usr/games/stockfish
 //
@@ -26,9 +27,7 @@
 #include <string>
 
 #include "app/game/EnginePace.h"
-
-// The protocol an engine speaks.
-enum class TEngineProtocol { Winboard, Uci };
+#include "app/game/EngineProtocol.h"
 
 struct TUserSettings {
   bool MovesShown = true;           // the board page's move list

@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "app/game/Game.h"
 #include "app/game/maindefine.h"
@@ -58,7 +59,8 @@ void ReportEngineLine(const std::string& line, TEngineBoard* board) {
 
 std::unique_ptr<tloadengine> tloadengine::Create(const std::string& path, const std::string& parameters,
                                                  TGame& game, TEngineBoard* board, bool enginePlaysLight,
-                                                 TDispatcher dispatch, const TEngineDelays& delays) {
+                                                 TDispatcher dispatch, const TEngineDelays& delays,
+                                                 std::optional<TEngineProtocol> protocol) {
   // The start's steps are run here one after the other, each after its wait; steps
   // scheduled later (a quit's) run at once after theirs. Queued rather than nested:
   // waiting for the engine to read takes many short steps.
@@ -76,7 +78,8 @@ std::unique_ptr<tloadengine> tloadengine::Create(const std::string& path, const 
     work();
   };
   auto engine =
-      Start(path, parameters, game, board, enginePlaysLight, std::move(dispatch), std::move(wait), nullptr, delays);
+      Start(path, parameters, game, board, enginePlaysLight, std::move(dispatch), std::move(wait), nullptr, delays,
+            protocol);
   while (!steps->Queued.empty()) {
     auto [delay, work] = std::move(steps->Queued.front());
     steps->Queued.pop_front();
@@ -90,7 +93,8 @@ std::unique_ptr<tloadengine> tloadengine::Create(const std::string& path, const 
 std::unique_ptr<tloadengine> tloadengine::Start(const std::string& path, const std::string& parameters,
                                                 TGame& game, TEngineBoard* board, bool enginePlaysLight,
                                                 TDispatcher dispatch, TScheduler schedule,
-                                                std::function<void()> onStarted, const TEngineDelays& delays) {
+                                                std::function<void()> onStarted, const TEngineDelays& delays,
+                                                std::optional<TEngineProtocol> protocol) {
   BRV_ASSERT_MSG(dispatch != nullptr, "tloadengine::Start(): no dispatcher");
   BRV_ASSERT_MSG(schedule != nullptr, "tloadengine::Start(): no scheduler");
   std::unique_ptr<tloadengine> engine(
@@ -102,6 +106,8 @@ std::unique_ptr<tloadengine> tloadengine::Start(const std::string& path, const s
   // The engine's features tell how it takes a position and whether it takes its side.
   engine->FStartupCommands = {"xboard", "new", "random", "post", "hard", "protover 2"};
   engine->FFileName = ExtractFileName(Trimmed(path));
+  engine->FProtocol = protocol.value_or(TEngineProtocol::Winboard);
+  engine->FFindingProtocol = !protocol;
   engine->FOnStarted = std::move(onStarted);
   engine->Later(delays.StartWait, [self = engine.get()] { self->StartReader(); });
   return engine;
@@ -137,6 +143,13 @@ void tloadengine::SendStartupCommand(std::size_t index) {
   // An engine that was quit, has ended (the user was told) or failed a write is never
   // ready: the rest of the opening would only say so after the report.
   if (!IsConnected()) return;
+  // A UCI engine known as one gets its own opening. One whose protocol is to be found
+  // gets the Winboard opening first: a Winboard engine is never sent a line it does not
+  // know (some end on one: hoichess), and a UCI engine takes those lines as unknown.
+  if (index == 0 && FProtocol == TEngineProtocol::Uci && !FFindingProtocol) {
+    StartUci(true);
+    return;
+  }
   if (index == FStartupCommands.size() && !FOpeningCompleted) {
     // An engine that plays light is told so once it has said whether it takes "white".
     if (FEngineSide == TSide::Light) {
@@ -169,16 +182,193 @@ void tloadengine::SendStartupCommand(std::size_t index) {
   WaitForFirstWord(std::chrono::steady_clock::now() + FDelays.FeatureWait);
 }
 
+void tloadengine::ProbeForUci(std::chrono::steady_clock::time_point deadline) {
+  // Often enough that a UCI engine is found as soon as it answers.
+  constexpr std::chrono::milliseconds POLL{10};
+  if (!IsConnected()) return;
+  if (FReader->SawUci()) {
+    // What it was told as a Winboard engine it took as unknown commands: it starts
+    // afresh as a UCI engine.
+    FProtocol = TEngineProtocol::Uci;
+    FProtocolFound = true;
+    FQueue.clear();
+    FPlay = TEnginePlay::Idle;
+    FForceMode = false;
+    FOpeningCompleted = false;
+    StartUci(false);
+    return;
+  }
+  if (std::chrono::steady_clock::now() < deadline) {
+    Later(POLL, [this, deadline] { ProbeForUci(deadline); });
+    return;
+  }
+  GiveUp(Name() + ENGINE_SPEAKS_NEITHER_TEXT);
+}
+
+void tloadengine::StartUci(bool askUci) {
+  if (askUci) WriteLine(Classify("uci"));
+  WhenUciOk(std::chrono::steady_clock::now() + FDelays.FeatureWaitLong);
+}
+
+void tloadengine::WhenUciOk(std::chrono::steady_clock::time_point deadline) {
+  constexpr std::chrono::milliseconds POLL{10};
+  if (!IsConnected()) return;
+  if (FReader->SawUciOk()) {
+    CompleteUciOpening();
+    return;
+  }
+  if (std::chrono::steady_clock::now() < deadline) {
+    Later(POLL, [this, deadline] { WhenUciOk(deadline); });
+    return;
+  }
+  GiveUp(ENGINE_NO_UCIOK_TEXT);
+}
+
+void tloadengine::CompleteUciOpening() {
+  FOpeningCompleted = true;
+  FPaceDue = false;
+  FLife = TEngineLife::Waking;
+  // Its strength, and a new game; nothing of the game reaches it before its "readyok".
+  std::vector<std::string> lines = PaceLines();
+  lines.push_back("ucinewgame");
+  if (!LeaveGame(lines)) return;
+  if (FEngineSide == TSide::Light && !SendLines(SearchLines())) return;
+  Started();
+}
+
+void tloadengine::GiveUp(const std::string& text) {
+  Disconnect();
+  if (FBoard) FBoard->ShowEngineStatus(text);
+  TellUser(text);
+}
+
+TUciStrength tloadengine::Strength() const {
+  if (FProtocol != TEngineProtocol::Uci || !FReader) return {};
+  return UciStrengthOf(FReader->UciOptions());
+}
+
+std::vector<std::string> tloadengine::PaceLines() const {
+  if (FProtocol == TEngineProtocol::Winboard) return WinboardPaceLines(FPace);
+  const TUciStrength strength = Strength();
+  switch (strength.Kind) {
+    case TUciStrength::TKind::None:
+      return {};
+    case TUciStrength::TKind::Elo:
+      if (FPace.Strength > 0) return UciStrengthLines(strength, FPace.Strength);
+      return {UciSetOptionLine("UCI_LimitStrength", std::string_view("false"))};
+    case TUciStrength::TKind::SkillLevel:
+      return UciStrengthLines(strength, FPace.Strength > 0 ? FPace.Strength : strength.Max);
+  }
+  return {};
+}
+
+std::vector<std::string> tloadengine::SearchLines() const {
+  if (FProtocol == TEngineProtocol::Winboard) return {"go"};
+  std::vector<TBoardMove> moves;
+  for (const TPlayedMove& played : FGame.Moves()) moves.push_back(played.Move);
+  // The clocks as they stand, or a full clock when the game keeps none.
+  TEngineClocks clocks;
+  if (const std::optional<TEngineClocks> kept = FClocks ? FClocks() : std::nullopt) {
+    clocks = *kept;
+  } else {
+    clocks.LightLeft = clocks.DarkLeft = std::chrono::minutes(WithinLimits(FPace).ClockMinutes);
+  }
+  return {UciPositionLine(FGame.StartBoard(), FGame.StartRights(), moves), UciGoLine(FPace, clocks)};
+}
+
+bool tloadengine::SendLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (SendCommand(line) == TSendResult::Failed) {
+      ReportWriteError();
+      return false;
+    }
+  return true;
+}
+
+void tloadengine::NewGame() {
+  if (!IsConnected()) return;
+  if (FProtocol == TEngineProtocol::Uci) {
+    if (!LeaveGame({"ucinewgame"})) return;
+    if (FEngineSide == TSide::Light) SendLines(SearchLines());
+    return;
+  }
+  // "new" makes the engine play dark: one that plays light is told so again ("go" alone
+  // where it takes no "white").
+  if (LeaveGame({"force", "new"}) && FEngineSide == TSide::Light) SendLines(PlayLightCommands());
+}
+
+void tloadengine::GiveGame() {
+  if (!IsConnected()) return;
+  bool given = false;
+  if (FProtocol == TEngineProtocol::Uci) {
+    given = LeaveGame({});
+  } else {
+    given = LeaveGame(FGame.EngineCommands(EditsPositions()));
+  }
+  // It plays the side it was loaded for, whoever is to move, unless the game has ended;
+  // else it waits for the user's move.
+  if (given && FGame.SideToMove() == FEngineSide && !FGame.IsOver()) SendLines(SearchLines());
+}
+
+bool tloadengine::UserMoved(const std::string& text, bool& withGo) {
+  withGo = false;
+  if (!IsConnected()) return false;
+  if (FProtocol == TEngineProtocol::Uci) {
+    // The position with its moves goes with each search: a game that has ended is not
+    // searched.
+    return FGame.IsOver() || SendLines(SearchLines());
+  }
+  std::vector<std::string> lines = {text};
+  // In force mode the engine takes the move without answering; "go" makes it play the
+  // side now to move, its own. A move that ends the game goes to it in force mode, so
+  // that it does not search, or resign, from a position without a move.
+  withGo = InForceMode() && !FGame.IsOver();
+  if (withGo) lines.emplace_back("go");
+  if (FGame.IsOver() && !InForceMode()) lines.insert(lines.begin(), "force");
+  return SendLines(lines);
+}
+
+TEngineLine tloadengine::UciLineRead(const TEngineLine& read) {
+  TEngineLine line;
+  line.Uci = read.Uci;
+  switch (read.Uci.Kind) {
+    case TUciLineKind::BestMove:
+      // No move ("bestmove (none)") is a move of no name: the board refuses it, unless
+      // the game has ended.
+      line.HasMove = true;
+      line.MoveText = read.Uci.BestMove.Move.value_or("(none)");
+      line.Line = "bestmove " + line.MoveText;
+      break;
+    case TUciLineKind::Info:
+      line.Thinking = read.Uci.Thinking;
+      break;
+    case TUciLineKind::ReadyOk:
+      line.Pong = ++FReadyOksHandled;
+      break;
+    case TUciLineKind::Other:
+    case TUciLineKind::IdName:
+    case TUciLineKind::IdAuthor:
+    case TUciLineKind::Option:
+    case TUciLineKind::UciOk:
+      break;
+  }
+  return line;
+}
+
 void tloadengine::CompleteOpening() {
   FOpeningCompleted = true;
   FPaceDue = false;
   std::vector<std::string> lines = WinboardPaceLines(FPace);
-  if (FEngineSide == TSide::Light)
+  // An engine whose protocol is to be found is told to play only once it is known to be
+  // a Winboard engine: "go" is a UCI command too, and starts a search without end.
+  if (FEngineSide == TSide::Light && !FFindingProtocol)
     for (std::string& line : WithClocks(PlayLightCommands())) lines.push_back(std::move(line));
   for (std::string& line : lines) FStartupCommands.push_back(std::move(line));
 }
 
 std::vector<std::string> tloadengine::WithClocks(const std::vector<std::string>& lines) {
+  // A UCI engine's clocks go with its "go".
+  if (FProtocol == TEngineProtocol::Uci) return lines;
   const std::optional<TEngineClocks> clocks = FClocks ? FClocks() : std::nullopt;
   if (!clocks) return lines;
   std::vector<std::string> timed;
@@ -205,15 +395,22 @@ void tloadengine::SetPace(const TEnginePace& pace) {
 void tloadengine::SendPaceIfDue() {
   if (!FPaceDue || !IsReady() || IsSearching()) return;
   FPaceDue = false;
-  for (const std::string& line : WinboardPaceLines(FPace))
-    if (SendCommand(line) == TSendResult::Failed) {
-      ReportWriteError();
-      return;
-    }
+  SendLines(PaceLines());
 }
 
 bool tloadengine::AskHint() {
   if (!HasStarted()) return false;
+  if (FProtocol == TEngineProtocol::Uci) {
+    // UCI has no "hint": the move it expected of the user after its own is its hint.
+    if (!FPonder || FPonderPly != FGame.Moves().size()) return false;
+    FHintAsked = true;
+    Later(std::chrono::milliseconds(0), [this, ponder = *FPonder] {
+      if (!FHintAsked) return;
+      FHintAsked = false;
+      if (FBoard) FBoard->EngineHint(ponder);
+    });
+    return true;
+  }
   // It answers "hint" with an error, then ends.
   if (Name().rfind("HoiChess", 0) == 0) return false;
   if (SendCommand("hint") == TSendResult::Failed) {
@@ -226,8 +423,10 @@ bool tloadengine::AskHint() {
 
 void tloadengine::TellResult(const std::string& result, const std::string& comment) {
   if (!IsConnected()) return;
-  if (SendCommand("result " + result + " {" + comment + "}") == TSendResult::Failed) {
-    ReportWriteError();
+  // A UCI engine has no results: its search, if it is on one, is stopped.
+  if (FProtocol == TEngineProtocol::Uci) {
+    if (FPlay == TEnginePlay::Searching && !SendLines({"stop"})) return;
+  } else if (!SendLines({"result " + result + " {" + comment + "}"})) {
     return;
   }
   // Its search, if it was on one, is over: a move that still comes is of a game ended.
@@ -236,6 +435,20 @@ void tloadengine::TellResult(const std::string& result, const std::string& comme
 }
 
 void tloadengine::Started() {
+  if (FFindingProtocol) {
+    FFindingProtocol = false;
+    // Spoken to as a Winboard engine, it answered as one, or said nothing at all (the
+    // protocol's first version speaks only when it moves): it is one. One that said
+    // something else is asked "uci": a UCI engine answers with its "id" and options,
+    // and one that does not speaks neither.
+    if (FReader->HasHeard() && !FReader->SpokeWinboard()) {
+      WriteLine(Classify("uci"));
+      ProbeForUci(std::chrono::steady_clock::now() + FDelays.FeatureWait);
+      return;
+    }
+    FProtocolFound = true;
+    if (FEngineSide == TSide::Light && !SendLines(WithClocks(PlayLightCommands()))) return;
+  }
   if (FLife == TEngineLife::Waking) FLife = TEngineLife::Ready;
   ReportState();
   // Its searches get every processor.
@@ -268,7 +481,11 @@ void tloadengine::WaitForFirstWord(std::chrono::steady_clock::time_point deadlin
   // Often enough that an engine which answers at once has started at once.
   constexpr std::chrono::milliseconds POLL{20};
   if (!IsConnected()) return;
-  if (FReader->HasHeard() || std::chrono::steady_clock::now() >= deadline) {
+  // While its protocol is to be found, what it said must say which: a banner alone
+  // does not, and the wait goes on.
+  const bool heard = FReader->HasHeard() &&
+                     (!FFindingProtocol || FReader->SpokeWinboard() || FReader->SawUci());
+  if (heard || std::chrono::steady_clock::now() >= deadline) {
     Started();
     return;
   }
@@ -307,14 +524,20 @@ bool tloadengine::StartEngineProcess(const std::string& path, const std::string&
 }
 
 std::string tloadengine::Name() const {
-  if (FReader) {
+  if (FReader && FProtocol == TEngineProtocol::Uci) {
+    const std::string named = Trimmed(FReader->UciName());
+    if (!named.empty()) return named;
+  } else if (FReader) {
     const std::string named = Trimmed(FReader->Features().MyName.value_or(std::string()));
     if (!named.empty()) return named;
   }
   return FFileName;
 }
 
-bool tloadengine::TakesPing() const { return FReader && FReader->Features().Ping == true; }
+bool tloadengine::TakesPing() const {
+  // "isready" is to UCI what "ping" is to Winboard.
+  return FProtocol == TEngineProtocol::Uci || (FReader && FReader->Features().Ping == true);
+}
 
 bool tloadengine::IsConnected() const {
   return FLife == TEngineLife::Starting || FLife == TEngineLife::Waking || FLife == TEngineLife::Ready;
@@ -380,27 +603,45 @@ bool tloadengine::LeaveGame(const std::vector<std::string>& lines) {
   // What is still queued for the game left (its moves, "go", a set-up) would play it on.
   std::erase_if(FQueue, [](const TQueuedLine& line) { return line.OfTheGame; });
   const bool ping = TakesPing();
-  if (!ping && FPlay == TEnginePlay::Searching) {
+  // The move of the search it is on is owed: by an engine without ping, and by a UCI
+  // engine, which answers "isready" at once even while it searches, so that its
+  // "readyok" may come before the best move of a search it was told to stop.
+  const bool owed = FPlay == TEnginePlay::Searching && (!ping || FProtocol == TEngineProtocol::Uci);
+  if (owed) {
     FPlay = TEnginePlay::AwaitingOwedMove;
     FOwedMoveDeadline = std::chrono::steady_clock::now() + FDelays.OwedMoveWait;
     Later(FDelays.OwedMoveWait, [this] { OwedMoveWaitOver(); });
+    // A UCI engine ends its search at once, and answers with the best move owed.
+    if (FProtocol == TEngineProtocol::Uci && WriteLine(Classify("stop")) == 0) {
+      ReportWriteError();
+      return false;
+    }
   }
   std::vector<std::string> sent = lines;
   // A new game is told the pace again.
   if (std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return CommandOfLine(line) == TEngineCommand::New; })) {
-    for (std::string& line : WinboardPaceLines(FPace)) sent.push_back(std::move(line));
+    for (std::string& line : PaceLines()) sent.push_back(std::move(line));
     FPaceDue = false;
   }
+  // The lines that leave the game go before the others still queued (an option, a line
+  // typed): behind the new ping, those wait for its pong, and they cannot keep the ping
+  // from being written while the pong of an earlier one is awaited.
+  std::deque<TQueuedLine> waiting = std::exchange(FQueue, {});
+  // While the owed move is awaited no line goes; then these, and the ping's pong is
+  // awaited from its write on.
   for (const std::string& text : sent) {
     TQueuedLine line = Classify(text);
-    line.LeavesGame = ping;
+    line.LeavesGame = ping && !owed;
     FQueue.push_back(std::move(line));
   }
   if (ping) {
-    FQueue.push_back({"ping " + std::to_string(++FPing), true, false, false, true});
-    FPlay = TEnginePlay::AwaitingPong;
+    ++FPing;
+    FQueue.push_back({FProtocol == TEngineProtocol::Uci ? std::string("isready") : "ping " + std::to_string(FPing),
+                      !owed, false, false, true});
+    if (!owed) FPlay = TEnginePlay::AwaitingPong;
     FPingSentAt.reset();
   }
+  for (TQueuedLine& line : waiting) FQueue.push_back(std::move(line));
   const std::weak_ptr<int> alive = FAlive;
   Pump();
   if (!alive.lock()) return false;
@@ -409,7 +650,8 @@ bool tloadengine::LeaveGame(const std::vector<std::string>& lines) {
 }
 
 bool tloadengine::GiveUpIfNotAnswering() {
-  if (!IsConnected() || FPlay != TEnginePlay::AwaitingPong || !FPingSentAt || FReader->LastPong() >= FPing)
+  const long long lastPong = FProtocol == TEngineProtocol::Uci ? FReader->ReadyOks() : FReader->LastPong();
+  if (!IsConnected() || FPlay != TEnginePlay::AwaitingPong || !FPingSentAt || lastPong >= FPing)
     return false;
   const auto silentSince = std::max(*FPingSentAt, FReader->LastHeard());
   if (std::chrono::steady_clock::now() < silentSince + FDelays.PongWait) return false;
@@ -483,7 +725,10 @@ std::size_t tloadengine::WriteLine(const TQueuedLine& line) {
   std::string bytes = line.Text + '\n';
   if (!FProcess.WriteInput(bytes, FDelays.WriteTimeout)) return 0;
   if (line.StartsSearch && FPlay == TEnginePlay::Idle) FPlay = TEnginePlay::Searching;
-  if (line.Ping) FPingSentAt = std::chrono::steady_clock::now();
+  if (line.Ping) {
+    FPingSentAt = std::chrono::steady_clock::now();
+    FPlay = TEnginePlay::AwaitingPong;
+  }
   if (FBoard) FBoard->AppendSentCommand(line.Text);
   ReportState();
   return bytes.size();
@@ -560,8 +805,10 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
   try {
     // The lines after an owed move in the same read are of the game left too.
     bool restOfGameLeft = false;
-    for (const TEngineLine& line : chunk.Found) {
+    for (const TEngineLine& read : chunk.Found) {
       if (!alive.lock()) break;
+      // A line is read by the engine's protocol.
+      const TEngineLine line = FProtocol == TEngineProtocol::Uci ? UciLineRead(read) : read;
       if (line.Thinking && FPlay == TEnginePlay::Searching && board) board->EngineThinking(*line.Thinking);
       if (FHintAsked && (line.Hint || line.RefusedCommand == "hint")) {
         FHintAsked = false;
@@ -605,6 +852,11 @@ void tloadengine::HandleChunk(const TEngineChunk& chunk) {
         notes.push_back("[the board's verdict stands over: " + line.Line + "]");
       const bool userMoveTakenBack = ActOnLine(line, verdict, game, FEngineSide, board);
       if (!alive.lock()) break;
+      // The reply it expects to its move is its hint.
+      if (verdict == TLineVerdict::Move) {
+        FPonder = line.Uci.BestMove.Ponder;
+        FPonderPly = game.Moves().size();
+      }
       if (userMoveTakenBack && FPlay == TEnginePlay::Searching) FPlay = TEnginePlay::Idle;
       if (verdict == TLineVerdict::RefusedMove) BringBackToBoard();
       ReportState();
@@ -649,15 +901,13 @@ void tloadengine::BringBackToBoard() {
   if (!IsConnected()) return;
   if (FRefusedMoves > MAX_REFUSED_MOVES) {
     // It names moves the board does not have, whatever it is given: it plays no more.
-    LeaveGame({"force"});
+    LeaveGame(FProtocol == TEngineProtocol::Uci ? std::vector<std::string>() : std::vector<std::string>{"force"});
     if (FBoard) FBoard->ShowEngineStatus(ENGINE_LOST_TRACK_TEXT);
     return;
   }
-  // The engine believes its move was made: it gets the board's position, and plays on
-  // from there when it is to move.
-  if (!LeaveGame(FGame.EngineCommands(EditsPositions()))) return;
-  if (FGame.SideToMove() != FEngineSide) return;
-  if (SendCommand("go") == TSendResult::Failed) ReportWriteError();
+  // The engine believes its move was made: it gets the board's game, and plays on from
+  // there when it is to move.
+  GiveGame();
 }
 
 TLineVerdict JudgeOnBoard(const TEngineLine& line, const TGame& game, TSide engineSide) {

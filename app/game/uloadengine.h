@@ -59,6 +59,10 @@ inline constexpr char ENGINE_STOPPED_TEXT[] = "The engine closed its output and 
 inline constexpr char ENGINE_WRITE_FAILED_TEXT[] = "The engine cannot be written to: ";
 // The message of an engine that does not answer a "ping" in time.
 inline constexpr char ENGINE_NOT_ANSWERING_TEXT[] = "The engine does not answer; it is given up";
+// The message of an engine that answers neither protocol's opening, after its name.
+inline constexpr char ENGINE_SPEAKS_NEITHER_TEXT[] = " speaks neither the Winboard nor the UCI protocol; it is ended";
+// The message of an engine spoken to as a UCI engine that does not say "uciok".
+inline constexpr char ENGINE_NO_UCIOK_TEXT[] = "The engine does not answer \"uci\" with \"uciok\"; it is given up";
 
 // What the board window offers the engine front end; called on the main thread only.
 class TEngineBoard {
@@ -167,9 +171,16 @@ public:
   // lines and the engine's moves (may be null, not owned); `dispatch` runs the reader's
   // findings on the main thread. A program that cannot be started is reported and
   // gives null. Blocks the calling thread for the start-up waits.
+  //
+  // `protocol` is the one the engine speaks; none: it is found at the start. It is
+  // spoken to as a Winboard engine; one that answers as one, or says nothing, is one,
+  // and one that says something else is asked "uci": a UCI engine answers within the
+  // feature wait. Protocol() then says which; an engine that speaks neither is refused
+  // and ended.
   static std::unique_ptr<tloadengine> Create(const std::string& path, const std::string& parameters, TGame& game,
                                              TEngineBoard* board, bool enginePlaysLight, TDispatcher dispatch,
-                                             const TEngineDelays& delays = TEngineDelays());
+                                             const TEngineDelays& delays = TEngineDelays(),
+                                             std::optional<TEngineProtocol> protocol = TEngineProtocol::Winboard);
 
   // Create without blocking: the process starts at once, and the reader and the
   // opening commands follow through `schedule` after the same waits. `onStarted` (may
@@ -180,7 +191,30 @@ public:
   static std::unique_ptr<tloadengine> Start(const std::string& path, const std::string& parameters, TGame& game,
                                             TEngineBoard* board, bool enginePlaysLight, TDispatcher dispatch,
                                             TScheduler schedule, std::function<void()> onStarted,
-                                            const TEngineDelays& delays = TEngineDelays());
+                                            const TEngineDelays& delays = TEngineDelays(),
+                                            std::optional<TEngineProtocol> protocol = TEngineProtocol::Winboard);
+
+  // The protocol the engine is spoken to in: the one given, or the one found at its
+  // start (Winboard until then).
+  TEngineProtocol Protocol() const { return FProtocol; }
+  // True once the protocol has been found at this start (it was not given).
+  bool ProtocolFound() const { return FProtocolFound; }
+  // How a UCI engine's strength may be lowered, from its options; None for a Winboard
+  // engine.
+  TUciStrength Strength() const;
+
+  // What the board asks of the engine, in whichever protocol it speaks:
+  // A new game from the start (New Match): the game it played is left, and one playing
+  // light plays its first move.
+  void NewGame();
+  // The game on the board as it stands, a position or a game loaded or a take-back: the
+  // game it played is left (its search stopped, its move of it dropped), and it plays
+  // when its side is to move and the game goes on.
+  void GiveGame();
+  // The user's move `text`, the game's last: the engine answers it unless the game has
+  // ended. `withGo` says whether a Winboard engine waiting in force mode was told "go"
+  // after it. False when a write failed.
+  bool UserMoved(const std::string& text, bool& withGo);
 
   // Quit(), then ends the reader and closes the pipes. Work the reader had already
   // queued for the main thread is dropped.
@@ -311,6 +345,28 @@ private:
   std::vector<std::string> WithClocks(const std::vector<std::string>& lines);
   // A changed pace goes now, unless the engine searches.
   void SendPaceIfDue();
+  // The lines that set the pace: Winboard's "st", "level", "sd"; UCI's strength options
+  // (a UCI engine's pace goes with each "go").
+  std::vector<std::string> PaceLines() const;
+  // The lines that make the engine search the game on the board: "go"; UCI's
+  // "position ... moves ..." and "go ...".
+  std::vector<std::string> SearchLines() const;
+  bool SendLines(const std::vector<std::string>& lines);
+  // Waits for the answer of an engine asked "uci" to find its protocol: a UCI engine's,
+  // or none by `deadline` from one that speaks neither.
+  void ProbeForUci(std::chrono::steady_clock::time_point deadline);
+  // The UCI opening: "uci" (unless the probe asked it), its "uciok" awaited, then the
+  // strength, "ucinewgame" and "isready", and for an engine playing light its search.
+  void StartUci(bool askUci);
+  void WhenUciOk(std::chrono::steady_clock::time_point deadline);
+  void CompleteUciOpening();
+  // A UCI line as the engine object reads lines: its best move as a move ("bestmove
+  // (none)" as a move of that name, which the board refuses), its "info" as thinking,
+  // its "readyok" as the pong of the oldest "isready".
+  TEngineLine UciLineRead(const TEngineLine& read);
+  // Refuses an engine that could not be spoken to: `text` to the user, and the engine
+  // counts as gone.
+  void GiveUp(const std::string& text);
   // Runs `then` once the engine has said all its features, or at the deadline that its
   // features so far give, counted from `since`, unless the engine is gone by then.
   void WhenFeaturesSaid(std::chrono::steady_clock::time_point since, std::function<void()> then);
@@ -401,6 +457,16 @@ private:
   std::function<std::optional<TEngineClocks>()> FClocks;
   // A "hint" was sent and its answer is awaited.
   bool FHintAsked = false;
+  TEngineProtocol FProtocol = TEngineProtocol::Winboard;
+  // The protocol is to be found at the start; found.
+  bool FFindingProtocol = false;
+  bool FProtocolFound = false;
+  // UCI: the "readyok" lines handled, each the answer to one "isready" (a pong's number).
+  long long FReadyOksHandled = 0;
+  // UCI: the move the engine expects of the user after its last move, and the game's
+  // number of moves then: a hint while the game is there.
+  std::optional<std::string> FPonder;
+  std::size_t FPonderPly = 0;
   // The first words of the lines typed on the engine page whose refusal may still come.
   std::multiset<std::string> FTypedWords;
   std::function<void()> FOnStarted;

@@ -37,7 +37,10 @@ TEngineChunk MakeEngineChunk(TLineSplitter& splitter, std::string_view bytes, bo
   if (ended) splitter.Finish(lines);
   for (const std::string& line : lines) {
     TEngineLine found = ParseEngineLine(line);
-    if (found.SaysAnything()) chunk.Found.push_back(std::move(found));
+    // An error of the protocol's form answers a line that was not understood: what a
+    // Winboard engine says to "uci".
+    if (line.rfind("Error", 0) == 0) found.Line = line;
+    if (found.SaysAnything() || !found.Line.empty() || found.WinboardCommand) chunk.Found.push_back(std::move(found));
   }
   return chunk;
 }
@@ -140,6 +143,31 @@ bool tsreadengine::Gather(const TEngineChunk& found) {
   for (const TEngineLine& line : found.Found) {
     FFeatures.Merge(line.Features);
     if (line.Pong) FLastPong = *line.Pong;
+    if (line.SaysWinboard() || line.Line.rfind("Error", 0) == 0 || line.WinboardCommand) FSpokeWinboard = true;
+    switch (line.Uci.Kind) {
+      case TUciLineKind::IdName:
+        FUciName = line.Uci.Text;
+        FSawUci = true;
+        break;
+      case TUciLineKind::Option:
+        if (FUciOptions.size() < MAX_UCI_OPTIONS) FUciOptions.push_back(line.Uci.Option);
+        FSawUci = true;
+        break;
+      case TUciLineKind::UciOk:
+        FSawUciOk = true;
+        FSawUci = true;
+        break;
+      case TUciLineKind::IdAuthor:
+        FSawUci = true;
+        break;
+      case TUciLineKind::ReadyOk:
+        ++FReadyOks;
+        break;
+      case TUciLineKind::Other:
+      case TUciLineKind::BestMove:
+      case TUciLineKind::Info:
+        break;
+    }
   }
   FWaitingBytes += found.Text.size();
   FEnded = FEnded || found.Ended;
@@ -159,6 +187,16 @@ bool tsreadengine::Gather(const TEngineChunk& found) {
   }
   FTaken.wait(lock, [this] { return FStopping || FWaitingBytes < MAX_WAITING_BYTES; });
   return !FStopping;
+}
+
+std::vector<TUciOption> tsreadengine::UciOptions() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FUciOptions;
+}
+
+std::string tsreadengine::UciName() const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FUciName;
 }
 
 TEngineFeatures tsreadengine::Features() const {

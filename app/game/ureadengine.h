@@ -114,9 +114,21 @@ public:
   // What the engine's feature lines have said so far, as soon as they are read: the
   // opening commands wait for them before the main thread has been handed them.
   TEngineFeatures Features() const;
+  // As soon as read: a line of the UCI protocol's own ("id", "option", "uciok"), and
+  // "uciok"; the number of "readyok" lines; a line that says anything in the Winboard
+  // protocol (an error of its form, "Error (unknown command): uci", among them).
+  bool SawUci() const { return FSawUci; }
+  bool SawUciOk() const { return FSawUciOk; }
+  long long ReadyOks() const { return FReadyOks; }
+  bool SpokeWinboard() const { return FSpokeWinboard; }
+  // The options a UCI engine said before "uciok", and its name ("id name").
+  std::vector<TUciOption> UciOptions() const;
+  std::string UciName() const;
 
   // The size of one read.
   static constexpr std::size_t CHUNK_SIZE = 4096;
+  // The most options of a UCI engine kept: an engine that says more is not believed.
+  static constexpr std::size_t MAX_UCI_OPTIONS = 1000;
   // While this many bytes have been read that the main thread has not taken, the
   // reader waits: a flooding engine then waits on its full pipe, and the main thread
   // never has more than one bounded hand-over waiting.
@@ -146,5 +158,11 @@ private:
   std::atomic<bool> FHeard = false;
   std::atomic<std::chrono::steady_clock::rep> FLastHeard{std::chrono::steady_clock::now().time_since_epoch().count()};
   std::atomic<long long> FLastPong = -1;
+  std::atomic<bool> FSawUci = false;
+  std::atomic<bool> FSawUciOk = false;
+  std::atomic<long long> FReadyOks = 0;
+  std::atomic<bool> FSpokeWinboard = false;
+  std::vector<TUciOption> FUciOptions;
+  std::string FUciName;
   std::thread FThread;  // last: it starts once everything above is set
 };

@@ -27,8 +27,10 @@ QSpinBox* NamedSpin(QWidget* parent, const char* name, int least, int most, int 
 
 }  // namespace
 
-TEnginePaceDialog::TEnginePaceDialog(QWidget* parent, const TEnginePace& shown) : QDialog(parent) {
+TEnginePaceDialog::TEnginePaceDialog(QWidget* parent, const TEnginePace& shown, const TUciStrength& strength)
+    : QDialog(parent) {
   const TEnginePace pace = WithinLimits(shown);
+  FStrength = pace.Strength;
   setObjectName(QStringLiteral("EnginePaceDialog"));
   setWindowTitle(QStringLiteral("Engine Pace"));
   auto* layout = new QVBoxLayout(this);
@@ -68,6 +70,19 @@ TEnginePaceDialog::TEnginePaceDialog(QWidget* parent, const TEnginePace& shown) 
   depth->addRow(DepthLimitBox, DepthBox);
   layout->addLayout(depth);
   layout->addWidget(new QLabel(QStringLiteral("A low depth makes a weaker opponent."), this));
+  if (strength.Kind != TUciStrength::TKind::None) {
+    const bool elo = strength.Kind == TUciStrength::TKind::Elo;
+    StrengthLimitBox = new QCheckBox(elo ? QStringLiteral("&Strength (Elo)") : QStringLiteral("&Skill level"), this);
+    StrengthLimitBox->setObjectName(QStringLiteral("StrengthLimitBox"));
+    StrengthLimitBox->setChecked(pace.Strength > 0);
+    const int least = static_cast<int>(std::max<long long>(1, strength.Min));
+    const int most = static_cast<int>(std::min<long long>(MAX_STRENGTH, std::max<long long>(least, strength.Max)));
+    StrengthBox = NamedSpin(this, "StrengthBox", least, most, pace.Strength > 0 ? pace.Strength : least, "");
+    auto* strong = new QFormLayout;
+    strong->addRow(StrengthLimitBox, StrengthBox);
+    layout->addLayout(strong);
+    connect(StrengthLimitBox, &QAbstractButton::toggled, this, [this] { EnableChoices(); });
+  }
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("PaceButtons"));
@@ -87,6 +102,7 @@ void TEnginePaceDialog::EnableChoices() {
   SecondsBox->setEnabled(!clocks);
   for (QSpinBox* box : {MinutesBox, IncrementBox, MovesBox}) box->setEnabled(clocks);
   DepthBox->setEnabled(DepthLimitBox->isChecked());
+  if (StrengthBox) StrengthBox->setEnabled(StrengthLimitBox->isChecked());
 }
 
 TEnginePace TEnginePaceDialog::Pace() const {
@@ -99,5 +115,6 @@ TEnginePace TEnginePaceDialog::Pace() const {
   pace.IncrementSeconds = IncrementBox->value();
   pace.MovesPerPeriod = MovesBox->value();
   pace.DepthLimit = DepthLimitBox->isChecked() ? DepthBox->value() : 0;
+  pace.Strength = StrengthBox ? (StrengthLimitBox->isChecked() ? StrengthBox->value() : 0) : FStrength;
   return WithinLimits(pace);
 }

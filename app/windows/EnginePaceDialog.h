@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "app/game/EnginePace.h"
+#include "app/game/UciProtocol.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,8 +17,9 @@ public:
   // The dialog showing `pace`. Its widgets have the names TimePerMoveButton,
   // SecondsBox (editable: the user's own number of seconds), ClocksButton, MinutesBox,
   // IncrementBox, MovesBox (0: the whole game), DepthLimitBox (checked: a limit) and
-  // DepthBox.
-  TEnginePaceDialog(QWidget* parent, const TEnginePace& pace);
+  // DepthBox; for an engine whose `strength` may be lowered, StrengthLimitBox and
+  // StrengthBox in its range (its Elo or skill level).
+  TEnginePaceDialog(QWidget* parent, const TEnginePace& pace, const TUciStrength& strength = TUciStrength());
   // The pace as the dialog shows it now (WithinLimits).
   TEnginePace Pace() const;
 
@@ -33,4 +35,8 @@ private:
   QSpinBox* MovesBox;
   QCheckBox* DepthLimitBox;
   QSpinBox* DepthBox;
+  QCheckBox* StrengthLimitBox = nullptr;
+  QSpinBox* StrengthBox = nullptr;
+  // The strength kept when the engine offers no control of it.
+  int FStrength = 0;
 };

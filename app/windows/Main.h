@@ -372,6 +372,10 @@ private:
   void ScanEngineFolders();
   void ScanEngineFolder(const std::string& folder);
   int SelectedEngineIndex() const;
+  // The protocol box shows what the settings say of the engine chosen in the list; a
+  // choice in it goes to the settings.
+  void ShowEngineProtocol();
+  void ChooseEngineProtocol(int choice);
   bool TakeBackUserMove(const std::string& refusal) override;
   void EngineMoveArrived() override;
   void EngineStateChanged() override;
@@ -458,6 +462,9 @@ private:
   QListWidget* EngineParametersList;
   QListWidget* FolderList;
   QPushButton* LoadEngineButton;
+  // The protocol of the engine chosen in the list: found at its first load, or set by
+  // hand ("Find out", "Winboard", "UCI"), kept in the settings.
+  QComboBox* ProtocolBox;
   QPushButton* UnloadEngineButton;
   QPlainTextEdit* ReceivedMemo;
   QPlainTextEdit* SentMemo;
@@ -591,9 +598,6 @@ private:
   std::size_t FListedPlies = 0;
   bool FListedResult = false;
 
-  // Sends `lines` to the loaded engine one by one; a failed write is reported and ends
-  // the sending (false), as does the lack of an engine.
-  bool SendEngineLines(const std::vector<std::string>& lines);
 
   std::vector<std::unique_ptr<tloadengine>> FQuitting;
   // The last line of the received memo has not ended: the engine's next output goes

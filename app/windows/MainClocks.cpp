@@ -100,12 +100,15 @@ void TFormOpengl::PlacePanelExtras() {
     layout->insertWidget(0, ClocksRow);
     layout->addWidget(ThinkingLabel);
     ThinkingLabel->setWordWrap(true);
+    ThinkingLabel->setMaximumWidth(QWIDGETSIZE_MAX);
   } else {
+    ThinkingLabel->setMaximumWidth(std::max(240, width() / 2));
     layout->removeWidget(ClocksRow);
     layout->removeWidget(ThinkingLabel);
-    // One line each, so that the status bar keeps its height and the view its place.
+    // One line each, so that the status bar keeps its height and the view its place,
+    // and no wider than leaves the bar's own messages their room.
     ThinkingLabel->setWordWrap(false);
-    StatusBar->addPermanentWidget(ThinkingLabel, 1);
+    StatusBar->addPermanentWidget(ThinkingLabel);
     StatusBar->addPermanentWidget(ClocksRow);
   }
   ClocksRow->setVisible(FClocks.Enabled());
@@ -193,7 +196,8 @@ void TFormOpengl::SetEnginePace(const TEnginePace& chosen) {
 }
 
 void TFormOpengl::ChooseEnginePace() {
-  TEnginePaceDialog dialog(this, Owner ? Owner->Settings().Pace : TEnginePace());
+  TEnginePaceDialog dialog(this, Owner ? Owner->Settings().Pace : TEnginePace(),
+                          EngineObj ? EngineObj->Strength() : TUciStrength());
   if (dialog.exec() != QDialog::Accepted) return;
   SetEnginePace(dialog.Pace());
 }

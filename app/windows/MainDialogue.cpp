@@ -20,40 +20,21 @@
 #include "FormSupport.h"
 #include "app/game/utility.h"
 
-bool TFormOpengl::SendEngineLines(const std::vector<std::string>& lines) {
-  if (!EngineObj) return false;
-  for (const std::string& line : lines) {
-    if (EngineObj->SendCommand(line) == TSendResult::Failed) {
-      ReportEngineWriteError(*EngineObj);
-      return false;
-    }
-  }
-  return true;
-}
-
 void TFormOpengl::GivePositionToEngine() {
   FUserMoveSent.reset();
   ForgetStatusNotes();
   // The engine plays the side it was loaded for (the Game menu), whoever the position
-  // has to move, unless the position has no move left; else it waits in force mode for
-  // the user's move.
-  if (EngineObj && EngineObj->IsConnected() && EngineObj->LeaveGame(Game.EngineCommands(EngineObj->EditsPositions())) &&
-      Game.SideToMove() == EngineObj->EngineSide() && !Game.IsOver())
-    SendEngineLines({"go"});
+  // has to move, unless the position has no move left; else it waits for the user's
+  // move.
+  if (EngineObj) EngineObj->GiveGame();
   ShowStatus();
 }
 
 bool TFormOpengl::SendUserMove(const std::string& text) {
   FUserMoveSent.reset();
   if (!EngineObj) return false;
-  std::vector<std::string> lines = {text};
-  // In force mode the engine takes the move without answering; "go" makes it play the
-  // side now to move, its own. A move that ends the game goes to it in force mode, so
-  // that it does not search, or resign, from a position without a move.
-  const bool withGo = EngineObj->InForceMode() && !Game.IsOver();
-  if (withGo) lines.emplace_back("go");
-  if (Game.IsOver() && !EngineObj->InForceMode()) lines.insert(lines.begin(), "force");
-  if (!SendEngineLines(lines)) return false;
+  bool withGo = false;
+  if (!EngineObj->UserMoved(text, withGo)) return false;
   FUserMoveSent = TUserMoveSent{text, withGo};
   return true;
 }

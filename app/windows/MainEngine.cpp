@@ -112,11 +112,17 @@ QWidget* TFormOpengl::BuildEnginePage() {
   choice->setColumnStretch(2, 1);
   LoadEngineButton = NamedButton(EngineChoicePage, "BitBtn2", "Load Engine");
   LoadEngineButton->setEnabled(false);
+  ProtocolBox = new QComboBox(EngineChoicePage);
+  ProtocolBox->setObjectName(QStringLiteral("ProtocolBox"));
+  ProtocolBox->addItems({QStringLiteral("Find out"), QStringLiteral("Winboard"), QStringLiteral("UCI")});
+  ProtocolBox->setEnabled(false);
   UnloadEngineButton = NamedButton(EngineChoicePage, "unload", "Unload Engine");
   UnloadEngineButton->hide();
   auto* loading = new QHBoxLayout;
   loading->addWidget(LoadEngineButton);
   loading->addWidget(UnloadEngineButton);
+  loading->addWidget(new QLabel(QStringLiteral("Protocol:"), EngineChoicePage));
+  loading->addWidget(ProtocolBox);
   loading->addStretch(1);
   choice->addLayout(loading, 3, 0, 1, 4);
   EnginePages->addTab(EngineChoicePage, QStringLiteral("Engines"));
@@ -165,6 +171,8 @@ QWidget* TFormOpengl::BuildEnginePage() {
   connect(AddEngineButton, &QPushButton::clicked, this, Guarded([this] { AddEngine(); }));
   connect(LoadEngineButton, &QPushButton::clicked, this, Guarded([this] { LoadSelectedEngine(); }));
   connect(EngineList, &QListWidget::itemDoubleClicked, this, Guarded([this] { LoadSelectedEngine(); }));
+  connect(EngineList, &QListWidget::itemSelectionChanged, this, Guarded([this] { ShowEngineProtocol(); }));
+  connect(ProtocolBox, &QComboBox::activated, this, [this](int choice) { RunGuarded([&] { ChooseEngineProtocol(choice); }); });
   connect(UnloadEngineButton, &QPushButton::clicked, this, Guarded([this] { UnloadEngine(); }));
   connect(SendButton, &QPushButton::clicked, this, Guarded([this] { SendCommandLine(); }));
   return page;
@@ -204,6 +212,7 @@ void TFormOpengl::ListEngines() {
   ScanEngineFolders();
   LoadEngineButton->setEnabled(true);
   PointFolderList(Folders.Engines);
+  ShowEngineProtocol();
 }
 
 void TFormOpengl::ChooseEngineFolder(const std::string& folder) {
@@ -213,6 +222,7 @@ void TFormOpengl::ChooseEngineFolder(const std::string& folder) {
   ScanEngineFolders();
   LoadEngineButton->setEnabled(true);
   PointFolderList(Folders.Engines);
+  ShowEngineProtocol();
 }
 
 void TFormOpengl::ChooseEngineFile() {
@@ -239,6 +249,27 @@ int TFormOpengl::SelectedEngineIndex() const {
 }
 
 void TFormOpengl::LoadSelectedEngine() { LoadEngine(std::string(), std::string()); }
+
+void TFormOpengl::ShowEngineProtocol() {
+  const int i = SelectedEngineIndex();
+  ProtocolBox->setEnabled(i >= 0 && Owner);
+  if (i < 0 || !Owner) return;
+  const auto& protocols = Owner->Settings().EngineProtocols;
+  const auto known = protocols.find(EngineList->item(i)->text().toStdString());
+  ProtocolBox->setCurrentIndex(known == protocols.end() ? 0 : known->second == TEngineProtocol::Uci ? 2 : 1);
+}
+
+void TFormOpengl::ChooseEngineProtocol(int choice) {
+  const int i = SelectedEngineIndex();
+  if (i < 0 || !Owner) return;
+  const std::string path = EngineList->item(i)->text().toStdString();
+  auto& protocols = Owner->Settings().EngineProtocols;
+  if (choice == 0)
+    protocols.erase(path);
+  else
+    protocols[path] = choice == 2 ? TEngineProtocol::Uci : TEngineProtocol::Winboard;
+  Owner->SaveSettings();
+}
 
 void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& engineParameters) {
   std::string path = enginePath;
@@ -280,8 +311,20 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
   // locked until the engine has started and, when it plays light, until its first move
   // has been shown (MoveLock).
   const bool newGame = Game.ClipboardFen() != START_POSITION_FEN;
-  auto onStarted = [this, newGame] {
+  // The protocol kept for the engine's file, or none: it is found at this start.
+  std::optional<TEngineProtocol> protocol;
+  if (Owner)
+    if (const auto known = Owner->Settings().EngineProtocols.find(path); known != Owner->Settings().EngineProtocols.end())
+      protocol = known->second;
+  auto onStarted = [this, newGame, path] {
     FGameBeforeEngine.reset();
+    // What was found is kept for the next load, and shown.
+    if (EngineObj && EngineObj->ProtocolFound() && Owner) {
+      Owner->Settings().EngineProtocols[path] = EngineObj->Protocol();
+      Owner->SaveSettings();
+      ShowEngineProtocol();
+    }
+    if (EngineObj) EnginePathLabel->setText(ToQString(path + "  (" + ProtocolName(EngineObj->Protocol()) + ")"));
     ForgetStatusNotes();
     // With the user to move from the start the engine is ready for the first move.
     FStatus.EngineReady = true;
@@ -289,7 +332,7 @@ void TFormOpengl::LoadEngine(const std::string& enginePath, const std::string& e
     ShowStatus();
   };
   EngineObj = tloadengine::Start(path, parameters, Game, this, enginePlaysLight, std::move(dispatch),
-                                 std::move(schedule), std::move(onStarted), FEngineDelays);
+                                 std::move(schedule), std::move(onStarted), FEngineDelays, protocol);
   if (!EngineObj) {
     // Reported by the start; the engine before it, if any, is gone too.
     UnloadEngine();

@@ -25,11 +25,8 @@ void TFormOpengl::NewMatch() {
   FUserMoveSent.reset();
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   ToolBar->setPalette(QPalette());
-  // "new" makes the engine play dark: one that plays light is told so again, as when it
-  // was loaded ("go" alone where it takes no "white"), and the board waits for its first
-  // move.
-  if (EngineObj && EngineObj->LeaveGame({"force", "new"}) && Owner && Owner->UserSide() == TSide::Dark)
-    SendEngineLines(EngineObj->PlayLightCommands());
+  // One that plays light plays its first move, and the board waits for it.
+  if (EngineObj) EngineObj->NewGame();
   if (Owner) Owner->RefreshBoard();
   ForgetStatusNotes();
   ShowStatus();

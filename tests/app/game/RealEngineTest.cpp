@@ -531,3 +531,34 @@ INSTANTIATE_TEST_SUITE_P(Debian, RealEngineSetUp, ::testing::ValuesIn(SetUpGames
 });
 
 }  // namespace
+
+namespace {
+
+// Loaded with its protocol to be found, each Winboard engine is found one by its answer
+// to the Winboard opening, is never sent "uci" (hoichess ends on a command it does not
+// know), and plays.
+class RealEngineProtocol : public RealEngineGame, public ::testing::WithParamInterface<TRealEngine> {};
+
+TEST_P(RealEngineProtocol, AWinboardEngineIsFoundAndPlays) {
+  const TRealEngine& engine = GetParam();
+  if (!std::filesystem::exists(PathOf(engine))) GTEST_SKIP() << engine.Name << " is not installed";
+  Name = engine.Name;
+  ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+  Engine = tloadengine::Create(PathOf(engine), engine.Parameters, Game, &Board, false, Queue.Dispatcher(),
+                               TEngineDelays(), std::nullopt);
+  ASSERT_TRUE(Engine);
+  Pid = Engine->ProcessId();
+  EXPECT_EQ(Engine->Protocol(), TEngineProtocol::Winboard);
+  EXPECT_TRUE(Engine->IsConnected()) << Board.Received;
+  ASSERT_TRUE(Queue.RunUntil([this] { return Engine->HasStarted() || !Engine->IsConnected(); }));
+  EXPECT_TRUE(Engine->ProtocolFound()) << Board.Received;
+  EXPECT_EQ(std::count(Board.Sent.begin(), Board.Sent.end(), "uci"), 0);
+  SendLimits(engine);
+  PlayOn(6);
+  Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, RealEngineProtocol, ::testing::ValuesIn(ENGINES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -490,6 +490,8 @@ TEST_F(FakeEngine, AMoveOfTheGameLeftIsDroppedUntilTheEnginesPong) {
     ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
     ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
     Engine->SendCommand("e2e4");
+    // Written once the engine has read the opening's last line: it searches from then.
+    ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "e2e4"; }));
     ASSERT_TRUE(Game.LoadFen(c.Fen));
     const std::vector<std::string> leave =
         c.SetUp ? Game.EngineCommands(false) : std::vector<std::string>{"force", "new"};
@@ -616,7 +618,11 @@ TEST_F(FakeEngine, WithoutPingTheOwedMoveAndTheResultAfterItAreDropped) {
   ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
   EXPECT_EQ(Engine->Play(), TEnginePlay::AwaitingOwedMove);
   std::ofstream(searched).flush();
-  ASSERT_TRUE(RunStepsUntil([this] { return Board.Notes.size() == 2 && Board.Sent.back() == "new"; }));
+  // The new game's lines, the pace after "new" among them, go once the owed move has come.
+  ASSERT_TRUE(RunStepsUntil([this] {
+    return Board.Notes.size() == 2 && Board.Sent.size() >= 3 && Board.Sent[Board.Sent.size() - 2] == "new";
+  }));
+  EXPECT_EQ(Board.Sent.back(), "st 5");
   EXPECT_EQ(Board.Notes, (std::vector<std::string>{"[dropped, of the game left: move e7e5]",
                                                    "[dropped, of the game left: 0-1 {Black mates}]"}));
   EXPECT_TRUE(Recorded.Messages.empty());
@@ -1108,6 +1114,177 @@ TEST_F(FakeEngine, ThinkingHintsAndRefusedPaceLines) {
   EXPECT_TRUE(board.Notices.empty()) << board.Notices.front();
   EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
   EXPECT_EQ(board.Animations.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A scripted UCI engine, found by its answer to "uci" (after a banner) or spoken to as
+// one from the start.
+class UciEngine : public FakeEngine {
+protected:
+  void StartUci(const std::string& script, std::optional<TEngineProtocol> protocol, bool enginePlaysLight = false,
+                TEngineDelays delays = FastEngineDelays()) {
+    std::ofstream(Folder / "script") << script;
+    Engine = tloadengine::Create((Folder / "fake engine").string(), Quoted(Folder / "script") + " " + Quoted(Log()),
+                                 Game, &Board, enginePlaysLight, Queue.Dispatcher(), delays, protocol);
+    ASSERT_TRUE(Engine);
+  }
+  std::vector<std::string> Last(std::size_t count) {
+    return std::vector<std::string>(Board.Sent.end() - static_cast<std::ptrdiff_t>(std::min(count, Board.Sent.size())),
+                                    Board.Sent.end());
+  }
+};
+
+constexpr char UCI_ANSWER[] =
+    "say id name Fake UCI 1.0\nsay id author nobody\n"
+    "say option name Skill Level type spin default 20 min 0 max 20\nsay uciok\n";
+
+// Found at its start: it prints a banner and takes the Winboard opening as unknown
+// commands, then answers "uci"; it is given its strength
+// and a new game, each search the game's moves and the pace, and its best move is played;
+// the move it expects of the user is its hint, and its thinking comes as "info".
+TEST_F(UciEngine, AUciEngineIsFoundAndPlays) {
+  StartUci(std::string("say Fake UCI 1.0 by nobody\nexpect uci\n") + UCI_ANSWER +
+               "expect isready\nsay readyok\nexpect go movetime 5000\n"
+               "say info depth 3 score cp 20 nodes 100 pv e7e5 g1f3\nsay bestmove e7e5 ponder g1f3\n",
+           std::nullopt, false, [] {
+             TEngineDelays delays = FastEngineDelays();
+             delays.FeatureWait = 2s;
+             return delays;
+           }());
+  EXPECT_EQ(Engine->Protocol(), TEngineProtocol::Uci);
+  EXPECT_TRUE(Engine->ProtocolFound());
+  EXPECT_EQ(Engine->Name(), "Fake UCI 1.0");
+  EXPECT_EQ(Engine->Strength(), (TUciStrength{TUciStrength::TKind::SkillLevel, 0, 20}));
+  EXPECT_EQ(Board.Sent.front(), "xboard");
+  EXPECT_EQ(Last(4), (std::vector<std::string>{"uci", "setoption name Skill Level value 20", "ucinewgame", "isready"}));
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  bool withGo = true;
+  ASSERT_TRUE(Engine->UserMoved("e2e4", withGo));
+  EXPECT_FALSE(withGo);
+  ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); }));
+  EXPECT_EQ(Last(2), (std::vector<std::string>{"position startpos moves e2e4", "go movetime 5000"}));
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
+  EXPECT_FALSE(Engine->IsSearching());
+  // Its hint is the move it expects: asked, it is on its way to the board.
+  EXPECT_TRUE(Engine->AskHint());
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+}
+
+// New Match or a position while it searches: "stop", and the best move that answers it
+// is dropped, never played; nothing of the new game goes before the "readyok" of its
+// "isready". An engine that never answers "isready" is given up.
+TEST_F(UciEngine, AStoppedSearchsMoveIsDroppedAndAWithheldReadyokGivesItUp) {
+  TEngineDelays delays = FastEngineDelays();
+  delays.PongWait = 200ms;
+  StartUci(std::string("expect uci\n") + UCI_ANSWER +
+               "expect isready\nsay readyok\nexpect go movetime 5000\nexpect stop\nsay bestmove d7d5\n"
+               "expect isready\nsay readyok\nexpect go movetime 5000\nsay bestmove e7e5\nexpect isready\n",
+           TEngineProtocol::Uci, false, delays);
+  EXPECT_FALSE(Engine->ProtocolFound());
+  ASSERT_TRUE(Game.PlayUserMove(Move("d2d4"), TSide::Light).Legal);
+  bool withGo = false;
+  ASSERT_TRUE(Engine->UserMoved("d2d4", withGo));
+  ASSERT_TRUE(Queue.RunUntil([this] { return Board.Sent.back().rfind("go", 0) == 0; }));
+  ASSERT_TRUE(Engine->IsSearching());
+  ASSERT_TRUE(Game.LoadFen(START_POSITION_FEN));
+  Engine->NewGame();
+  // "stop" and the new game's lines at once: the move that answers "stop" is owed and
+  // dropped whenever it comes, before or after the "readyok".
+  EXPECT_EQ(Last(3), (std::vector<std::string>{"stop", "ucinewgame", "isready"}));
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  ASSERT_TRUE(Engine->UserMoved("e2e4", withGo));
+  ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); }));
+  EXPECT_EQ(Board.Notes, std::vector<std::string>{"[dropped, of the game left: bestmove d7d5]"});
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
+  // Its next "isready" stays unanswered: the board asks now and then.
+  Engine->GiveGame();
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (Engine->IsConnected() && !Engine->GiveUpIfNotAnswering() && std::chrono::steady_clock::now() < deadline)
+    Queue.RunUntil([] { return false; }, 20ms);
+  EXPECT_EQ(Recorded.Messages, std::vector<std::string>{ENGINE_NOT_ANSWERING_TEXT});
+}
+
+// What a UCI engine may get wrong: no move while the game goes on, a move against the
+// rules, garbage; each told as a Winboard engine's is, and the game on the board kept.
+// One that ends early is reported as any engine that ends.
+TEST_F(UciEngine, ItsErrorsAreToldAndTheGameIsKept) {
+  StartUci(std::string("expect uci\n") + UCI_ANSWER +
+               "expect isready\nsay readyok\nexpect go movetime 5000\nsay \x01\x02 garbage ((( \nsay bestmove (none)\n"
+               "expect isready\nsay readyok\nexpect go movetime 5000\nsay bestmove e7e4\n"
+               "expect isready\nsay readyok\nexpect go movetime 5000\nsay bestmove e7e5\n"
+               "expect go movetime 5000\nexit 3\n",
+           TEngineProtocol::Uci);
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  bool withGo = false;
+  ASSERT_TRUE(Engine->UserMoved("e2e4", withGo));
+  ASSERT_TRUE(Queue.RunUntil([this] { return !Board.Animations.empty(); }));
+  EXPECT_EQ(Recorded.Messages, (std::vector<std::string>{std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": bestmove (none)",
+                                                         std::string(ILLEGAL_ENGINE_MOVE_TEXT) + ": bestmove e7e4"}));
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
+  ASSERT_TRUE(Game.PlayUserMove(Move("d2d4"), TSide::Light).Legal);
+  ASSERT_TRUE(Engine->UserMoved("d2d4", withGo));
+  ASSERT_TRUE(Queue.RunUntil([this] { return !Engine->IsConnected(); }));
+  Queue.RunPending();
+  EXPECT_EQ(Recorded.Messages.back(), "The engine has ended: exit code 3");
+  EXPECT_EQ(FenPlacementText(Game.Board()), "rnbqkbnr/pppp1ppp/8/4p3/3PP3/8/PPP2PPP/RNBQKBNR");
+}
+
+// Finding the protocol: a Winboard engine answers the Winboard opening as one, or says
+// nothing (the protocol's first version): it is one, and never asked "uci". One that
+// says something else, and nothing to "uci", speaks neither: refused and ended.
+TEST_F(UciEngine, WinboardEnginesAreFoundAndOneThatSpeaksNeitherIsRefused) {
+  struct TCase {
+    const char* Script;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"say HoiChess-like banner\nexpect protover 2\nsay feature done=1\n", false},
+      {"", false},
+      {"say what?\nexpect protover 2\nsay what?\n", true},
+  };
+  for (const TCase& c : cases) {
+    Recorded.Messages.clear();
+    Board = TRecordingBoard();
+    TEngineDelays delays = FastEngineDelays();
+    delays.FeatureWait = 300ms;
+    StartUci(c.Script, std::nullopt, false, delays);
+    EXPECT_EQ(Engine->Protocol(), TEngineProtocol::Winboard) << c.Script;
+    EXPECT_EQ(Board.Sent.front(), "xboard") << c.Script;
+    EXPECT_EQ(std::count(Board.Sent.begin(), Board.Sent.end(), "uci"), c.Refused ? 1 : 0) << c.Script;
+    EXPECT_EQ(Engine->IsConnected(), !c.Refused) << c.Script;
+    EXPECT_EQ(Engine->ProtocolFound(), !c.Refused) << c.Script;
+    if (c.Refused) {
+      EXPECT_EQ(Recorded.Messages, std::vector<std::string>{"fake engine" + std::string(ENGINE_SPEAKS_NEITHER_TEXT)});
+    } else {
+      EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+    }
+    Engine.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A line queued while the pong of a game left is awaited (a typed command) does not
+// keep the ping of the next game left from being written: the games after it go on.
+TEST_F(FakeEngine, ALineWaitingForAPongDoesNotHoldTheNextPing) {
+  // It answers the first ping only once it has read the second.
+  StartByHand("expect protover 2\nsay feature ping=1 done=1\nexpect ping 2\nsay pong 1\nsay pong 2\n"
+              "expect e2e4\nsay move e7e5\n");
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->TakesPing(); }));
+  ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+  ASSERT_TRUE(RunStepsUntil([this] { return Board.Sent.back() == "ping 1"; }));
+  EXPECT_EQ(Engine->SendCommand("post"), TSendResult::Queued);
+  ASSERT_TRUE(Engine->LeaveGame({"force", "new"}));
+  ASSERT_TRUE(RunStepsUntil([this] { return Engine->Play() == TEnginePlay::Idle && Board.Sent.back() == "post"; }));
+  ASSERT_TRUE(Game.PlayUserMove(Move("e2e4"), TSide::Light).Legal);
+  Engine->SendCommand("e2e4");
+  ASSERT_TRUE(RunStepsUntil([this] { return !Board.Animations.empty(); }));
+  EXPECT_EQ(Board.Animations, std::vector<TAnimation>{PlainSlide("e7e5")});
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ std::vector<std::string> MovesReadInTwo(std::string_view output, std::size_t at)
   for (const TEngineChunk& chunk : {MakeEngineChunk(splitter, output.substr(0, at), false),
                                     MakeEngineChunk(splitter, output.substr(at), false),
                                     MakeEngineChunk(splitter, "", true)})
-    for (const TEngineLine& line : chunk.Found) moves.push_back(line.MoveText);
+    for (const TEngineLine& line : chunk.Found)
+      if (line.HasMove) moves.push_back(line.MoveText);
   return moves;
 }
 

@@ -96,6 +96,11 @@ protected:
     Form = std::make_unique<TForm1>();
     ASSERT_TRUE(WaitFor([this] { return Form->FormOpengl != nullptr; }));
     Board = Form->FormOpengl;
+#ifdef FAKE_ENGINE_PATH
+    // The stand-in engine speaks the Winboard protocol unless a test says otherwise: it
+    // is not asked "uci" first, as an engine whose protocol is known is not.
+    Form->UserSettings.EngineProtocols[FAKE_ENGINE_PATH] = TEngineProtocol::Winboard;
+#endif
   }
   void TearDown() override {
     Form.reset();

@@ -330,6 +330,10 @@ TEST_F(BoardWindow, RealEnginesAnswerFromAPastedPosition) {
     ++played;
     Board->LoadEngine(launcher.string(), std::string());
     ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }, 60000)) << c.Engine;
+    // Loaded for the first time, it was found a Winboard engine.
+    EXPECT_EQ(Board->Engine()->Protocol(), TEngineProtocol::Winboard) << c.Engine;
+    EXPECT_TRUE(Board->Engine()->ProtocolFound()) << c.Engine;
+    const std::size_t opening = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().size();
     if (c.EditMode) {
       ASSERT_TRUE(WaitFor([this] { return Board->Engine()->EditsPositions(); }, 60000)) << c.Engine;
     }
@@ -360,7 +364,8 @@ TEST_F(BoardWindow, RealEnginesAnswerFromAPastedPosition) {
       ExpectBoardIsThePosition();
     }
     EXPECT_EQ(Board->Engine()->EditsPositions(), c.EditMode) << c.Engine;
-    const std::string log = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
+    // Nothing refused after its opening.
+    const std::string log = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().mid(opening).toStdString();
     EXPECT_EQ(log.find("Illegal"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
     QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
@@ -1664,6 +1669,8 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
   if (!fs::exists(launcher)) GTEST_SKIP() << "fairymax is not installed";
   Board->LoadEngine(launcher.string(), std::string());
   ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }));
+  // What it said of its opening.
+  const qsizetype opening = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().size();
   Board->SendToEngine("sd 2");
   // On the board the program starts with, in a smaller window seen from twice as far:
   // the same board in a quarter of the pixels, so each slide's frames come sooner.
@@ -1757,9 +1764,46 @@ TEST_F(BoardWindow, RealGameAgainstFairymax) {
   }
   EXPECT_TRUE(played >= 20 || over) << played;
   // The engine took every move without a word of protest.
-  const std::string log = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().toStdString();
+  const std::string log = Child<QPlainTextEdit>(Board, "Memoinput1")->toPlainText().mid(opening).toStdString();
   EXPECT_EQ(log.find("Illegal"), std::string::npos) << log;
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// A UCI engine, found at its first load, plays as a Winboard engine does: the user's
+// move goes with the game's moves and the pace, its best move slides, its thinking is
+// shown, and the move it expects of the user is its hint.
+TEST_F(BoardWindow, AUciEnginePlaysFromTheBoard) {
+  Form->UserSettings.EngineProtocols.erase(FAKE_ENGINE_PATH);
+  // Its protocol is found after the wait for a Winboard engine's features.
+  LoadEngine("say Stand-in UCI 1.0\nexpect uci\nsay id name Stand-in UCI\nsay uciok\nexpect isready\n"
+              "say readyok\nexpect go movetime 5000\nsay info depth 2 score cp 15 nodes 40 pv e7e5 g1f3\n"
+              "await " + (EngineFolder() / "answer").string() + "\nsay bestmove e7e5 ponder g1f3\n"
+              "expect go movetime 5000\nsay bestmove b8c6\n",
+             2s);
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }));
+  EXPECT_EQ(Board->Engine()->Protocol(), TEngineProtocol::Uci);
+  EXPECT_EQ(Form->UserSettings.EngineProtocols.at(FAKE_ENGINE_PATH), TEngineProtocol::Uci);
+  Drag(Sq("e2"), Sq("e4"));
+  ASSERT_TRUE(WaitFor([this] { return Received().ends_with("position startpos moves e2e4\ngo movetime 5000\n"); }))
+      << Received();
+  ASSERT_TRUE(WaitFor([this] { return Child<QLabel>(Board, "ThinkingLine")->text() == QStringLiteral("Depth 2  -0.15  40 nodes  1... e5 2. Nf3"); }))
+      << Child<QLabel>(Board, "ThinkingLine")->text().toStdString();
+  WriteBytes(EngineFolder() / "answer", "");
+  WaitIdle();
+  EXPECT_EQ(At(Sq("e5")).Letter, 'p');
+  Form->HintItem->trigger();
+  ASSERT_TRUE(WaitFor([this] { return Board->Hint().has_value(); }));
+  EXPECT_EQ(Form->StatusText(), "Hint: Nf3");
+  Drag(Sq("g1"), Sq("f3"));
+  WaitIdle();
+  EXPECT_NE(Received().find("position startpos moves e2e4 e7e5 g1f3\n"), std::string::npos) << Received();
+  EXPECT_EQ(At(Sq("c6")).Letter, 'n');
+  EXPECT_TRUE(Recorded.Messages.empty()) << Recorded.Messages.front();
+  ExpectBoardIsThePosition();
 }
 
 }  // namespace

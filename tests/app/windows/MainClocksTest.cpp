@@ -34,7 +34,7 @@ TEST_F(EnginePace, TheClocksRunAsTheGameGoesAndAFlagEndsIt) {
   EXPECT_TRUE(Child<QWidget>(Board, "ClocksRow")->isVisible());
   const fs::path answer = EngineFolder() / "answer";
   StartEngine("expect e2e4\nawait " + answer.string() + "\nsay move e7e5\nexpect result 0-1 {Light loses on time}\n");
-  EXPECT_NE(Received().find("level 0 1 2\n"), std::string::npos) << Received();
+  ASSERT_TRUE(WaitFor([this] { return Received().find("level 0 1 2\n") != std::string::npos; })) << Received();
   EXPECT_EQ(Board->Clocks().Running(), TSide::Light);
   Now += 5s;
   Board->TickClocks();

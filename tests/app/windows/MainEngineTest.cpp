@@ -43,6 +43,8 @@ protected:
     WriteBytes(Folder / "readme.txt", "not a program\n");
     Board->EngineDelays() = FastEngineDelays();
     Form->Folders.Engines = Folder.string();
+    for (const char* program : {"/prog", "/sub/prog2", "/sub/deeper/prog3"})
+      Form->UserSettings.EngineProtocols[Folder.string() + program] = TEngineProtocol::Winboard;
   }
   void TearDown() override {
     MainWindow::TearDown();
@@ -313,6 +315,7 @@ TEST_F(EnginePage, ReceivedMemoHoldsTheLinesOfTheLoadedEngineOnly) {
   UseTheProgramsEndWaits();
   WriteBytes(Folder / "script", "expect quit\nsay farewell from the first engine\n");
   Launcher(Folder / "second", "second script");
+  Form->UserSettings.EngineProtocols[(Folder / "second").string()] = TEngineProtocol::Winboard;
   WriteBytes(Folder / "second script",
              "write tellics say\npause 300\nwrite  hello\\n\nwrite and\npause 300\nsay  bye\nsay done\n");
   LoadListed("prog");
@@ -486,3 +489,42 @@ TEST_F(EnginePage, RealEngineFromTheListAnswers) {
 }
 
 }  // namespace
+
+// An engine loaded for the first time is asked "uci" first: the protocol found is kept
+// for the next load and shown on the page, where the user may set it by hand.
+TEST_F(EnginePage, TheProtocolFoundIsKeptAndShownAndMayBeSetByHand) {
+  Launcher(Folder / "uci engine", "uci script");
+  WriteBytes(Folder / "uci script",
+             "say A banner\nexpect uci\nsay id name Stand-in UCI\nsay uciok\nexpect isready\nsay readyok\n");
+  const std::string path = Folder.string() + "/uci engine";
+  // Found after the wait for a Winboard engine's features, which it does not say.
+  Board->EngineDelays().FeatureWait = 2s;
+  LoadListed("uci engine");
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }));
+  EXPECT_EQ(Board->Engine()->Protocol(), TEngineProtocol::Uci);
+  EXPECT_EQ(Form->UserSettings.EngineProtocols.at(path), TEngineProtocol::Uci);
+  EXPECT_EQ(Child<QComboBox>(Board, "ProtocolBox")->currentText(), QStringLiteral("UCI"));
+  EXPECT_EQ(Child<QLabel>(Board, "label5")->text().toStdString(), path + "  (UCI)");
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
+  ShowEnginesPage();
+  auto* protocolBox = Child<QComboBox>(Board, "ProtocolBox");
+  EXPECT_FALSE(protocolBox->isEnabled()) << "no engine chosen in the list";
+  SelectAndLoad("uci engine");
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine() && Board->Engine()->HasStarted(); }));
+  // Known: not asked again.
+  EXPECT_FALSE(Board->Engine()->ProtocolFound());
+  QTest::mouseClick(Child<QPushButton>(Board, "unload"), Qt::LeftButton);
+  ShowEnginesPage();
+  QListWidget* list = Child<QListWidget>(Board, "enginelist");
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->text().toStdString() == path) list->setCurrentRow(i);
+  EXPECT_EQ(protocolBox->currentText(), QStringLiteral("UCI"));
+  protocolBox->setCurrentIndex(1);
+  emit protocolBox->activated(1);
+  TUserSettings kept;
+  ReadUserSettings(UserSettingsPath(), kept);
+  EXPECT_EQ(kept.EngineProtocols.at(path), TEngineProtocol::Winboard);
+  protocolBox->setCurrentIndex(0);
+  emit protocolBox->activated(0);
+  EXPECT_EQ(Form->UserSettings.EngineProtocols.count(path), 0u);
+}
