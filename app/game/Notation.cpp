@@ -322,9 +322,24 @@ std::string SanOfLegalMove(const TBitBoards& board, const TGameRights& rights, c
   return SanOf(board, rights, move, false);
 }
 
+// Long algebraic as older programs write it puts a hyphen between the two squares
+// ("e2-e4", "Ng1-f3"); without it the move reads as the squares' form. Other hyphens
+// stay, and make the text unreadable.
+std::string_view WithoutSquaresHyphen(std::string_view text, std::string& storage) {
+  const std::size_t hyphen = text.find('-');
+  if (hyphen == std::string_view::npos || hyphen < 2 || hyphen + 2 >= text.size() ||
+      !IsFileLetter(text[hyphen - 2]) || !IsRankDigit(text[hyphen - 1]) || !IsFileLetter(text[hyphen + 1]) ||
+      !IsRankDigit(text[hyphen + 2]))
+    return text;
+  storage.assign(text.substr(0, hyphen));
+  storage.append(text.substr(hyphen + 1));
+  return storage;
+}
+
 TSanReading ReadSan(const TBitBoards& board, const TGameRights& rights, std::string_view san) {
   const TSide side = rights.SideToMove;
-  const std::string_view text = WithoutSuffixes(san);
+  std::string joined;
+  const std::string_view text = WithoutSquaresHyphen(WithoutSuffixes(san), joined);
   TSanReading unreadable;
   unreadable.Fault = TSanFault::Unreadable;
   if (text.empty() || text.size() > LONGEST_MOVE) return unreadable;

@@ -147,6 +147,8 @@ TEST(MoveOfSan, ReadsTheFormsOtherProgramsWrite) {
       {START_POSITION_FEN, "Ng1-f3", "g1f3"},
       {START_POSITION_FEN, "Pe4", "e2e4"},
       {START_POSITION_FEN, "e2-e4", "e2e4"},
+      {START_POSITION_FEN, "g1-f3", "g1f3"},
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1-g1", "e1g1"},
       {START_POSITION_FEN, "e2e4", "e2e4"},
       {START_POSITION_FEN, "b1c3", "b1c3"},
       {"8/8/1k6/8/4Q2Q/8/8/K6Q w - - 0 1", "Qh4e1", "h4e1"},
