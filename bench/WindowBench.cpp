@@ -11,6 +11,10 @@
 // has a settings folder of its own, so the user's settings neither steer nor take the
 // choice, and a short drag unmeasured readies each display first. Beside the off-screen
 // board_bench, which times the scene alone.
+// Then the move list's work for one move, in the same real window at 800 x 600: a
+// 300-ply game played move by move into the game the window shows, each move timed from
+// the game's change through the list's update (the window's own handler) and, apart,
+// the events that follow it (the panel's layout and paint), against a frame's 16 ms.
 //   ./build/bench/window_bench [MOVES] [ROUNDS]   (1500 moves, one round by default;
 //   each round runs both, in turns, which comes first alternating)
 
@@ -25,6 +29,7 @@
 #include <thread>
 
 #include "ProgramWindows.h"
+#include "tests/app/game/RandomGames.h"
 
 namespace fs = std::filesystem;
 using namespace bench;
@@ -140,6 +145,42 @@ int Child(char* programName, int moves, bool movesShown) {
   return 0;
 }
 
+// The child of the move list's run: a long random game played into the window's game,
+// one move at a time; prints the median and longest ms of the update and of the events
+// after it.
+int ListChild(char* programName) {
+  constexpr int PLIES = 300;
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  TProgramWindows windows(programName);
+  TFormOpengl& board = windows.Board();
+  board.SetMovesShown(true);
+  RunFor(1.0);
+  std::vector<TBoardMove> moves;
+  for (unsigned seed = 1; seed < 1000 && moves.size() < PLIES; ++seed) {
+    std::mt19937 random(seed);
+    TBitBoards position;
+    TGameRights rights;
+    PositionOfFen(START_POSITION_FEN, position, rights);
+    moves = PlayRandomMoves(position, rights, random, PLIES);
+  }
+  if (moves.size() < PLIES) Fail("no random game lasts 300 plies");
+  TGame& game = windows.Form().Game;
+  if (!game.LoadFen(START_POSITION_FEN)) Fail("the start position is not taken");
+  RunFor(0.2);
+  std::vector<double> updates, events;
+  for (const TBoardMove& move : moves) {
+    const auto before = TClock::now();
+    if (!game.PlayUserMove(move, game.Rights().SideToMove).Legal) Fail("a move of the game is refused");
+    const auto updated = TClock::now();
+    QCoreApplication::processEvents();
+    const auto after = TClock::now();
+    updates.push_back(std::chrono::duration<double, std::milli>(updated - before).count());
+    events.push_back(std::chrono::duration<double, std::milli>(after - updated).count());
+  }
+  std::printf("list %.3f %.3f %.3f %.3f\n", Median(updates), Max(updates), Median(events), Max(events));
+  return 0;
+}
+
 std::vector<double> Numbers(const std::string& line) {
   std::istringstream in(line);
   std::vector<double> values;
@@ -206,6 +247,7 @@ void Measure(const fs::path& self, const TVirtualDisplay& display, int moves, bo
 int main(int argc, char** argv) {
   if (argc >= 4 && std::string(argv[1]) == "--child")
     return Child(argv[0], std::atoi(argv[2]), std::string(argv[3]) == "shown");
+  if (argc >= 2 && std::string(argv[1]) == "--list-child") return ListChild(argv[0]);
   const int moves = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 1500;
   const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 1;
   const fs::path self = fs::canonical("/proc/self/exe");
@@ -236,5 +278,18 @@ int main(int argc, char** argv) {
                 Pair(shown.Painted[2], hidden.Painted[2]).c_str());
     std::fflush(stdout);
   }
+  TVirtualDisplay display(800, 600);
+  const fs::path config = fs::temp_directory_path() / ("brv-config." + std::to_string(getpid()) + ".list");
+  fs::create_directories(config);
+  const std::string output =
+      RunForOutput({self.string(), "--list-child"}, {"DISPLAY=" + display.Name(), "XDG_CONFIG_HOME=" + config.string()});
+  fs::remove_all(config);
+  const std::size_t at = output.find("list ");
+  if (at == std::string::npos) Fail("the move list's run reported nothing:\n" + output);
+  const std::vector<double> list = Numbers(output.substr(at + 5));
+  if (list.size() != 4) Fail("the move list's run reported nothing:\n" + output);
+  std::printf("\nthe move list's work for one move of a 300-ply game, ms (median, max): the update %.3f, %.3f; "
+              "the events after it %.3f, %.3f\n",
+              list[0], list[1], list[2], list[3]);
   return 0;
 }

@@ -579,6 +579,8 @@ private:
   // The list follows the game: new moves appended, moves taken back removed, a new game
   // listed anew, the last move marked, the shown ply selected and in view.
   void ShowMoves();
+  // The numbers' column made wide enough for `number`, never narrower.
+  void WidenNumberColumn(const QString& number);
   // The list's cell of ply `ply` (0: the first move), and the ply of a cell; -1 for none.
   void CellOfPly(std::size_t ply, int& row, int& column) const;
   int PlyOfCell(int row, int column) const;

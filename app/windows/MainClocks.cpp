@@ -221,14 +221,18 @@ std::string TFormOpengl::ThinkingText() const {
     text += seconds;
   }
   if (thinking.Nodes) text += "  " + std::to_string(*thinking.Nodes) + " nodes";
-  // In SAN beside the move list; in the engine's own words in the status bar.
+  // In SAN beside the move list, on lines of its own under the figures, its castlings
+  // never broken at a hyphen (U+2011, the non-breaking hyphen); in the engine's own words
+  // in the status bar's one line.
   std::string variation;
   if (MovesShown()) {
-    variation = VariationInSan(thinking.Pv, Game.Board(), Game.Rights());
+    for (const char c : VariationInSan(thinking.Pv, Game.Board(), Game.Rights()))
+      variation += c == '-' ? std::string("\u2011") : std::string(1, c);
+    if (!variation.empty()) text += "\n" + variation;
   } else {
     for (const std::string& word : thinking.Pv) variation += (variation.empty() ? "" : " ") + word;
+    if (!variation.empty()) text += "  " + variation;
   }
-  if (!variation.empty()) text += "  " + variation;
   return text;
 }
 

@@ -19,6 +19,9 @@ namespace {
 constexpr int DEFAULT_MOVES_WIDTH = 230;
 // A row: the move number, light's move, dark's move.
 constexpr int NUMBER_COLUMN = 0;
+// Pixels a row takes beyond the font's height, and a cell's width beyond its text.
+constexpr int ROW_PADDING = 6;
+constexpr int CELL_MARGINS = 12;
 constexpr int LIGHT_COLUMN = 1;
 constexpr int DARK_COLUMN = 2;
 
@@ -72,10 +75,16 @@ void TFormOpengl::BuildMovesPanel(QWidget* page) {
   MoveList->setSelectionMode(QAbstractItemView::SingleSelection);
   MoveList->setSelectionBehavior(QAbstractItemView::SelectItems);
   MoveList->setTabKeyNavigation(false);
-  MoveList->horizontalHeader()->setSectionResizeMode(NUMBER_COLUMN, QHeaderView::ResizeToContents);
+  // Sizes fitted to the contents would measure every row at each move, a long game's
+  // moves growing slower with each: the rows take the font's height, and the numbers'
+  // column widens when a number needs it (WidenNumberColumn).
+  MoveList->horizontalHeader()->setSectionResizeMode(NUMBER_COLUMN, QHeaderView::Fixed);
   MoveList->horizontalHeader()->setSectionResizeMode(LIGHT_COLUMN, QHeaderView::Stretch);
   MoveList->horizontalHeader()->setSectionResizeMode(DARK_COLUMN, QHeaderView::Stretch);
-  MoveList->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  MoveList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  MoveList->verticalHeader()->setDefaultSectionSize(MoveList->fontMetrics().height() + ROW_PADDING);
+  MoveList->setColumnWidth(NUMBER_COLUMN, 0);
+  WidenNumberColumn(QStringLiteral("99."));
   MoveList->installEventFilter(new TMoveListKeys(MoveList, [this](int key) { return MoveListKey(key); }));
   connect(MoveList, &QTableWidget::cellClicked, this, [this](int row, int column) {
     RunGuarded([&] {
@@ -137,6 +146,12 @@ int TFormOpengl::PlyOfCell(int row, int column) const {
   return static_cast<int>(index);
 }
 
+void TFormOpengl::WidenNumberColumn(const QString& number) {
+  // The text's width, with the margins a cell draws inside.
+  const int width = MoveList->fontMetrics().horizontalAdvance(number) + CELL_MARGINS;
+  if (width > MoveList->columnWidth(NUMBER_COLUMN)) MoveList->setColumnWidth(NUMBER_COLUMN, width);
+}
+
 void TFormOpengl::ShowMoves() {
   const std::vector<TPlayedMove>& moves = Game.Moves();
   // A new game, or one taken back: its cells go.
@@ -169,7 +184,9 @@ void TFormOpengl::ShowMoves() {
     if (row >= MoveList->rowCount()) {
       MoveList->insertRow(row);
       const int number = Game.StartRights().FullMoveNumber + row;
-      MoveList->setItem(row, NUMBER_COLUMN, ReadOnlyItem(QString::number(number) + QLatin1Char('.')));
+      const QString numberText = QString::number(number) + QLatin1Char('.');
+      WidenNumberColumn(numberText);
+      MoveList->setItem(row, NUMBER_COLUMN, ReadOnlyItem(numberText));
       if (column == DARK_COLUMN) MoveList->setItem(row, LIGHT_COLUMN, ReadOnlyItem(QStringLiteral("...")));
     }
     MoveList->setItem(row, column, ReadOnlyItem(ToQString(moves[FListedPlies].San)));

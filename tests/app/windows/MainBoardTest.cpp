@@ -284,7 +284,8 @@ TEST_F(BoardWindow, RefusalsOfOtherLinesLeaveTheGameAsItIs) {
 TEST_F(BoardWindow, PositionsGoToTheEngineAndTheGameGoesOnFromThem) {
   StartEngine("expect protover 2\nsay feature setboard=0 done=1\nexpect e7e8q\nexpect go\nsay move a8b7\n"
               "expect go\nsay move b7a7\n");
-  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->EditsPositions(); }));
+  // Its opening ends with the pace; the engine may read it after its features.
+  ASSERT_TRUE(WaitFor([this] { return Board->Engine()->EditsPositions() && Received().ends_with("st 5\n"); }));
   const std::size_t first = Received().size();
   QGuiApplication::clipboard()->setText("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
   Form->PastePositionItem->trigger();
@@ -1790,7 +1791,7 @@ TEST_F(BoardWindow, AUciEnginePlaysFromTheBoard) {
   Drag(Sq("e2"), Sq("e4"));
   ASSERT_TRUE(WaitFor([this] { return Received().ends_with("position startpos moves e2e4\ngo movetime 5000\n"); }))
       << Received();
-  ASSERT_TRUE(WaitFor([this] { return Child<QLabel>(Board, "ThinkingLine")->text() == QStringLiteral("Depth 2  -0.15  40 nodes  1... e5 2. Nf3"); }))
+  ASSERT_TRUE(WaitFor([this] { return Child<QLabel>(Board, "ThinkingLine")->text() == QStringLiteral("Depth 2  -0.15  40 nodes\n1... e5 2. Nf3"); }))
       << Child<QLabel>(Board, "ThinkingLine")->text().toStdString();
   WriteBytes(EngineFolder() / "answer", "");
   WaitIdle();
