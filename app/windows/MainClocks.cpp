@@ -52,6 +52,14 @@ std::string VariationInSan(const std::vector<std::string>& words, TBitBoards boa
   return text;
 }
 
+// A count of nodes in at most five digits: 4000, 1179k, 2351M.
+std::string NodesText(long long nodes) {
+  constexpr long long KILO = 1000, MEGA = 1000 * KILO, SHOWN_WHOLE = 100000;
+  if (nodes < SHOWN_WHOLE) return std::to_string(nodes);
+  if (nodes < SHOWN_WHOLE * KILO) return std::to_string((nodes + KILO / 2) / KILO) + "k";
+  return std::to_string((nodes + MEGA / 2) / MEGA) + "M";
+}
+
 }  // namespace
 
 void TFormOpengl::BuildClocks() {
@@ -212,15 +220,18 @@ void TFormOpengl::EngineThinking(const TThinking& thinking) {
 std::string TFormOpengl::ThinkingText() const {
   if (!FThinking || FThinkingPly != Game.Moves().size() || !EngineObj || !EngineObj->IsSearching()) return std::string();
   const TThinking& thinking = *FThinking;
-  std::string text = "Depth " + std::to_string(thinking.Depth);
+  // Beside the move list, where lines are short, each figure stays whole on its line
+  // (U+00A0, the non-breaking space).
+  const std::string glue = MovesShown() ? "\u00a0" : " ";
+  std::string text = "Depth" + glue + std::to_string(thinking.Depth);
   const std::string score = LightScoreText(thinking, EngineObj->EngineSide());
   if (!score.empty()) text += "  " + score;
   if (thinking.Milliseconds) {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "  %.1f s", *thinking.Milliseconds / 1000.0);
-    text += seconds;
+    std::snprintf(seconds, sizeof seconds, "  %.1f", *thinking.Milliseconds / 1000.0);
+    text += seconds + glue + "s";
   }
-  if (thinking.Nodes) text += "  " + std::to_string(*thinking.Nodes) + " nodes";
+  if (thinking.Nodes) text += "  " + NodesText(*thinking.Nodes) + glue + "nodes";
   // In SAN beside the move list, on lines of its own under the figures, its castlings
   // never broken at a hyphen (U+2011, the non-breaking hyphen); in the engine's own words
   // in the status bar's one line.

@@ -1791,7 +1791,7 @@ TEST_F(BoardWindow, AUciEnginePlaysFromTheBoard) {
   Drag(Sq("e2"), Sq("e4"));
   ASSERT_TRUE(WaitFor([this] { return Received().ends_with("position startpos moves e2e4\ngo movetime 5000\n"); }))
       << Received();
-  ASSERT_TRUE(WaitFor([this] { return Child<QLabel>(Board, "ThinkingLine")->text() == QStringLiteral("Depth 2  -0.15  40 nodes\n1... e5 2. Nf3"); }))
+  ASSERT_TRUE(WaitFor([this] { return Child<QLabel>(Board, "ThinkingLine")->text() == QStringLiteral("Depth\u00a02  -0.15  40\u00a0nodes\n1... e5 2. Nf3"); }))
       << Child<QLabel>(Board, "ThinkingLine")->text().toStdString();
   WriteBytes(EngineFolder() / "answer", "");
   WaitIdle();

@@ -82,7 +82,7 @@ TEST_F(EnginePace, TheEnginesThinkingAndItsHints) {
   StartEngine("expect e2e4\nsay 5 35 120 4000 e7e5 g1f3 b8c6 zz99 a1a1\nawait " + answer.string() +
               "\nsay move e7e5\nexpect hint\nsay Hint: g1f3\nexpect g1f3\nsay move b8c6\nexpect hint\n");
   Drag(Sq("e2"), Sq("e4"));
-  const std::string thinking = "Depth 5  -0.35  1.2 s  4000 nodes\n1... e5 2. Nf3 Nc6";
+  const std::string thinking = "Depth\u00a05  -0.35  1.2\u00a0s  4000\u00a0nodes\n1... e5 2. Nf3 Nc6";
   ASSERT_TRUE(WaitFor([&] { return LabelText("ThinkingLine") == thinking; })) << LabelText("ThinkingLine");
   Board->SetMovesShown(false);
   EXPECT_EQ(LabelText("ThinkingLine"), "Depth 5  -0.35  1.2 s  4000 nodes  e7e5 g1f3 b8c6 zz99 a1a1");
