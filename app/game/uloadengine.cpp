@@ -183,45 +183,42 @@ void tloadengine::SendStartupCommand(std::size_t index) {
 }
 
 void tloadengine::ProbeForUci(std::chrono::steady_clock::time_point deadline) {
-  // Often enough that a UCI engine is found as soon as it answers.
-  constexpr std::chrono::milliseconds POLL{10};
-  if (!IsConnected()) return;
-  if (FReader->SawUci()) {
-    // What it was told as a Winboard engine it took as unknown commands: it starts
-    // afresh as a UCI engine.
-    FProtocol = TEngineProtocol::Uci;
-    FProtocolFound = true;
-    FQueue.clear();
-    FPlay = TEnginePlay::Idle;
-    FForceMode = false;
-    FOpeningCompleted = false;
-    StartUci(false);
-    return;
-  }
-  if (std::chrono::steady_clock::now() < deadline) {
-    Later(POLL, [this, deadline] { ProbeForUci(deadline); });
-    return;
-  }
-  GiveUp(Name() + ENGINE_SPEAKS_NEITHER_TEXT);
+  WhenReaderSays([this] { return FReader->SawUci(); }, deadline,
+                 [this] {
+                   // What it was told as a Winboard engine it took as unknown commands: it
+                   // starts afresh as a UCI engine.
+                   FProtocol = TEngineProtocol::Uci;
+                   FProtocolFound = true;
+                   FQueue.clear();
+                   FPlay = TEnginePlay::Idle;
+                   FForceMode = false;
+                   FOpeningCompleted = false;
+                   StartUci(false);
+                 },
+                 [this] { GiveUp(Name() + ENGINE_SPEAKS_NEITHER_TEXT); });
 }
 
 void tloadengine::StartUci(bool askUci) {
   if (askUci) WriteLine(Classify("uci"));
-  WhenUciOk(std::chrono::steady_clock::now() + FDelays.FeatureWaitLong);
+  WhenReaderSays([this] { return FReader->SawUciOk(); },
+                 std::chrono::steady_clock::now() + FDelays.FeatureWaitLong, [this] { CompleteUciOpening(); },
+                 [this] { GiveUp(ENGINE_NO_UCIOK_TEXT); });
 }
 
-void tloadengine::WhenUciOk(std::chrono::steady_clock::time_point deadline) {
+void tloadengine::WhenReaderSays(std::function<bool()> said, std::chrono::steady_clock::time_point deadline,
+                                 std::function<void()> then, std::function<void()> late) {
+  // Often enough that an engine which answers at once is answered at once.
   constexpr std::chrono::milliseconds POLL{10};
   if (!IsConnected()) return;
-  if (FReader->SawUciOk()) {
-    CompleteUciOpening();
-    return;
+  if (said()) {
+    then();
+  } else if (std::chrono::steady_clock::now() >= deadline) {
+    late();
+  } else {
+    Later(POLL, [this, said = std::move(said), deadline, then = std::move(then), late = std::move(late)]() mutable {
+      WhenReaderSays(std::move(said), deadline, std::move(then), std::move(late));
+    });
   }
-  if (std::chrono::steady_clock::now() < deadline) {
-    Later(POLL, [this, deadline] { WhenUciOk(deadline); });
-    return;
-  }
-  GiveUp(ENGINE_NO_UCIOK_TEXT);
 }
 
 void tloadengine::CompleteUciOpening() {
@@ -465,31 +462,24 @@ std::vector<std::string> tloadengine::PlayLightCommands() const {
 }
 
 void tloadengine::WhenFeaturesSaid(std::chrono::steady_clock::time_point since, std::function<void()> then) {
-  // Often enough that an engine which answers at once is told its side at once.
-  constexpr std::chrono::milliseconds POLL{10};
-  if (!IsConnected()) return;
-  const TEngineFeatures features = FReader->Features();
-  const auto deadline = since + (features.Done == false ? FDelays.FeatureWaitLong : FDelays.FeatureWait);
-  if (features.Done != true && std::chrono::steady_clock::now() < deadline) {
-    Later(POLL, [this, since, then = std::move(then)]() mutable { WhenFeaturesSaid(since, std::move(then)); });
-    return;
-  }
-  then();
+  // An engine that asks for more time ("done=0") gets the longer wait.
+  WhenReaderSays(
+      [this, since] {
+        const TEngineFeatures features = FReader->Features();
+        return features.Done == true ||
+               (features.Done != false && std::chrono::steady_clock::now() >= since + FDelays.FeatureWait);
+      },
+      since + FDelays.FeatureWaitLong, then, then);
 }
 
 void tloadengine::WaitForFirstWord(std::chrono::steady_clock::time_point deadline) {
-  // Often enough that an engine which answers at once has started at once.
-  constexpr std::chrono::milliseconds POLL{20};
-  if (!IsConnected()) return;
   // While its protocol is to be found, what it said must say which: a banner alone
   // does not, and the wait goes on.
-  const bool heard = FReader->HasHeard() &&
-                     (!FFindingProtocol || FReader->SpokeWinboard() || FReader->SawUci());
-  if (heard || std::chrono::steady_clock::now() >= deadline) {
-    Started();
-    return;
-  }
-  Later(POLL, [this, deadline] { WaitForFirstWord(deadline); });
+  WhenReaderSays(
+      [this] {
+        return FReader->HasHeard() && (!FFindingProtocol || FReader->SpokeWinboard() || FReader->SawUci());
+      },
+      deadline, [this] { Started(); }, [this] { Started(); });
 }
 
 void tloadengine::WhenRead(std::chrono::steady_clock::time_point deadline, std::function<void()> then) {
@@ -650,7 +640,7 @@ bool tloadengine::LeaveGame(const std::vector<std::string>& lines) {
 }
 
 bool tloadengine::GiveUpIfNotAnswering() {
-  const long long lastPong = FProtocol == TEngineProtocol::Uci ? FReader->ReadyOks() : FReader->LastPong();
+  const long long lastPong = FProtocol == TEngineProtocol::Uci ? FReadyOksHandled : FReader->LastPong();
   if (!IsConnected() || FPlay != TEnginePlay::AwaitingPong || !FPingSentAt || lastPong >= FPing)
     return false;
   const auto silentSince = std::max(*FPingSentAt, FReader->LastHeard());

@@ -358,8 +358,11 @@ private:
   // The UCI opening: "uci" (unless the probe asked it), its "uciok" awaited, then the
   // strength, "ucinewgame" and "isready", and for an engine playing light its search.
   void StartUci(bool askUci);
-  void WhenUciOk(std::chrono::steady_clock::time_point deadline);
   void CompleteUciOpening();
+  // Runs `then` once `said` holds of what the engine said, or `late` at `deadline`,
+  // unless the engine is gone by then; `said` is asked now and then meanwhile.
+  void WhenReaderSays(std::function<bool()> said, std::chrono::steady_clock::time_point deadline,
+                      std::function<void()> then, std::function<void()> late);
   // A UCI line as the engine object reads lines: its best move as a move ("bestmove
   // (none)" as a move of that name, which the board refuses), its "info" as thinking,
   // its "readyok" as the pong of the oldest "isready".

@@ -161,8 +161,6 @@ bool tsreadengine::Gather(const TEngineChunk& found) {
         FSawUci = true;
         break;
       case TUciLineKind::ReadyOk:
-        ++FReadyOks;
-        break;
       case TUciLineKind::Other:
       case TUciLineKind::BestMove:
       case TUciLineKind::Info:

@@ -115,11 +115,10 @@ public:
   // opening commands wait for them before the main thread has been handed them.
   TEngineFeatures Features() const;
   // As soon as read: a line of the UCI protocol's own ("id", "option", "uciok"), and
-  // "uciok"; the number of "readyok" lines; a line that says anything in the Winboard
-  // protocol (an error of its form, "Error (unknown command): uci", among them).
+  // "uciok"; a line that says anything in the Winboard protocol (an error of its form,
+  // "Error (unknown command): uci", among them).
   bool SawUci() const { return FSawUci; }
   bool SawUciOk() const { return FSawUciOk; }
-  long long ReadyOks() const { return FReadyOks; }
   bool SpokeWinboard() const { return FSpokeWinboard; }
   // The options a UCI engine said before "uciok", and its name ("id name").
   std::vector<TUciOption> UciOptions() const;
@@ -160,7 +159,6 @@ private:
   std::atomic<long long> FLastPong = -1;
   std::atomic<bool> FSawUci = false;
   std::atomic<bool> FSawUciOk = false;
-  std::atomic<long long> FReadyOks = 0;
   std::atomic<bool> FSpokeWinboard = false;
   std::vector<TUciOption> FUciOptions;
   std::string FUciName;

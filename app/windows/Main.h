@@ -560,6 +560,8 @@ private:
   // the lock says: the user's while the user may move, the engine's while it searches.
   void FollowGameWithClocks();
   void RunClocksAsTheLockSays();
+  // The clocks set to `pace`, afresh from the position on the board.
+  void RestartClocks(const TEnginePace& pace);
   void ShowClocks();
   void ShowThinking();
   // The hint's squares lit, or none.

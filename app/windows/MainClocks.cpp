@@ -95,7 +95,11 @@ void TFormOpengl::BuildClocks() {
     FHintAsked = false;
     ShowNotice(NO_HINT_TEXT);
   }));
-  FClocks.Reset(Owner ? Owner->Settings().Pace : TEnginePace());
+  RestartClocks(Owner ? Owner->Settings().Pace : TEnginePace());
+}
+
+void TFormOpengl::RestartClocks(const TEnginePace& pace) {
+  FClocks.Reset(pace);
   FClockReadings.assign(Game.Moves().size() + 1, FClocks.Reading());
   FClockGame = Game.GameNumber();
 }
@@ -129,9 +133,7 @@ void TFormOpengl::FollowGameWithClocks() {
   const std::vector<TPlayedMove>& moves = Game.Moves();
   if (FClockGame != Game.GameNumber()) {
     // A new game: the clocks start afresh (a game loaded with its moves too).
-    FClocks.Reset(Owner ? Owner->Settings().Pace : TEnginePace());
-    FClockReadings.assign(moves.size() + 1, FClocks.Reading());
-    FClockGame = Game.GameNumber();
+    RestartClocks(Owner ? Owner->Settings().Pace : TEnginePace());
     return;
   }
   const std::size_t known = FClockReadings.size() - 1;
@@ -196,8 +198,7 @@ void TFormOpengl::SetEnginePace(const TEnginePace& chosen) {
   }
   if (EngineObj) EngineObj->SetPace(pace);
   // Clocks chosen or changed start afresh from the position on the board.
-  FClocks.Reset(pace);
-  FClockReadings.assign(Game.Moves().size() + 1, FClocks.Reading());
+  RestartClocks(pace);
   ClocksRow->setVisible(FClocks.Enabled());
   if (!FClocks.Enabled()) ClockTimer->stop();
   ShowStatus();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -71,6 +73,10 @@ QPlainTextEdit* NamedMemo(QWidget* parent, const char* name) {
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   return memo;
 }
+
+// The protocol box's choices, in their order: to be found, then each protocol.
+constexpr std::optional<TEngineProtocol> PROTOCOL_CHOICES[] = {std::nullopt, TEngineProtocol::Winboard,
+                                                               TEngineProtocol::Uci};
 
 }  // namespace
 
@@ -256,18 +262,22 @@ void TFormOpengl::ShowEngineProtocol() {
   if (i < 0 || !Owner) return;
   const auto& protocols = Owner->Settings().EngineProtocols;
   const auto known = protocols.find(EngineList->item(i)->text().toStdString());
-  ProtocolBox->setCurrentIndex(known == protocols.end() ? 0 : known->second == TEngineProtocol::Uci ? 2 : 1);
+  const std::optional<TEngineProtocol> protocol =
+      known == protocols.end() ? std::nullopt : std::optional<TEngineProtocol>(known->second);
+  ProtocolBox->setCurrentIndex(
+      static_cast<int>(std::find(std::begin(PROTOCOL_CHOICES), std::end(PROTOCOL_CHOICES), protocol) -
+                       std::begin(PROTOCOL_CHOICES)));
 }
 
 void TFormOpengl::ChooseEngineProtocol(int choice) {
   const int i = SelectedEngineIndex();
-  if (i < 0 || !Owner) return;
+  if (i < 0 || !Owner || choice < 0 || choice >= static_cast<int>(std::size(PROTOCOL_CHOICES))) return;
   const std::string path = EngineList->item(i)->text().toStdString();
   auto& protocols = Owner->Settings().EngineProtocols;
-  if (choice == 0)
-    protocols.erase(path);
+  if (const std::optional<TEngineProtocol> protocol = PROTOCOL_CHOICES[choice])
+    protocols[path] = *protocol;
   else
-    protocols[path] = choice == 2 ? TEngineProtocol::Uci : TEngineProtocol::Winboard;
+    protocols.erase(path);
   Owner->SaveSettings();
 }
 

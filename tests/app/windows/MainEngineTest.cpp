@@ -396,7 +396,9 @@ TEST_F(EnginePage, NewMatchResetsTheBoardAndTellsTheEngine) {
   EXPECT_EQ(FenPlacementText(Form->Game.Board()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
   EXPECT_EQ(Board->MoveLock(), TMoveLock::Free);
   ASSERT_TRUE(WaitFor([this] { return Memo(Child<QPlainTextEdit>(Board, "Memoinput1")).find("done") != std::string::npos; }));
-  EXPECT_EQ(Received(), std::string(HANDSHAKE) + "force\nnew\nst 5\n");
+  // The pace follows "new" once the engine has read it, maybe after its answer.
+  const std::string told = std::string(HANDSHAKE) + "force\nnew\nst 5\n";
+  EXPECT_TRUE(WaitFor([&] { return Received() == told; })) << Received();
   EXPECT_TRUE(Recorded.Messages.empty());
 
   // An engine that plays light is told so again and moves first: locked until then.
